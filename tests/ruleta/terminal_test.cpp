@@ -66,11 +66,10 @@ protected:
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (output.find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline || !read_some(100)) {
-                if (std::chrono::steady_clock::now() > deadline) {
-                    return false;
-                }
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
             }
+            read_some(100);
         }
         return true;
     }
