@@ -12,12 +12,14 @@
 
 QFont guideFont()
 {
-    // DejaVu Sans is on every Debian desktop (fonts-dejavu-core). Its line at 11 px is 13 px high,
-    // one label's stored height; the pixel size, not a point size, keeps that true whatever dpi
-    // the display reports, and high-DPI scaling enlarges the whole window alike.
+    // DejaVu Sans is on every Debian desktop (fonts-dejavu-core). At 10 px its line is 11 px high,
+    // within one label's stored 13, and it is narrow enough that "Substancia:" ends left of the
+    // combo box and the footer strip's caption stays whole; at 11 px neither holds any more. A
+    // pixel size, not a point size, keeps this true whatever dpi the display reports, and
+    // high-DPI scaling enlarges the whole window alike.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    font.setPixelSize(10);
     return font;
 }
 

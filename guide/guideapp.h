@@ -8,8 +8,8 @@
 
 class QApplication;
 
-// The default font of the guide: DejaVu Sans at 11 device-independent pixels, whose line of
-// 13 pixels fits the labels' stored height and whose width keeps the footer strip's caption whole.
+// The default font of the guide: DejaVu Sans at 10 device-independent pixels, whose line fits
+// the labels' stored height of 13 pixels and whose width keeps the footer strip's caption whole.
 QFont guideFont();
 
 // The program's icon, 16x16 and 32x32.
