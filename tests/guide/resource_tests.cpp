@@ -203,8 +203,8 @@ struct BrokenSource {
 const std::string PALETTE = "colour k 0 000000 black\ntransparent .\n";
 
 const BrokenSource BROKEN_SOURCES[] = {
-    {"short_row", PALETTE + "image 2\nkk\nk\n", ":4: row must have 2 pixels"},
-    {"unknown_colour", PALETTE + "image 2\nkk\nkz\n", ":4: unknown colour 'z'"},
+    {"short_row", PALETTE + "image 2\nkk\nk\n", ":5: row must have 2 pixels"},
+    {"unknown_colour", PALETTE + "image 2\nkk\nkz\n", ":5: unknown colour 'z'"},
     {"missing_rows", PALETTE + "image 3\nkkk\n", "last image is missing rows"},
     {"no_image", PALETTE, "holds no image"},
     {"bad_palette_index", "colour k 16 000000 black\n", ":1: expected: colour"},

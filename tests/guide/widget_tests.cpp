@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -78,6 +79,18 @@ QWidget *control(const morva &window, const char *name)
     if (window.objectName() == QLatin1String(name))
         return const_cast<morva *>(&window);
     return window.findChild<QWidget *>(QLatin1String(name));
+}
+
+// The control of the design that holds `widget` (Qt's own inner parts belong to their control).
+QString owningControl(const QWidget *widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        for (const ControlCase &c : CONTROLS) {
+            if (widget->objectName() == QLatin1String(c.name))
+                return widget->objectName();
+        }
+    }
+    return QStringLiteral("none");
 }
 
 QString captionOf(const QWidget *widget)
@@ -225,12 +238,16 @@ TEST(Window, PaintsBlackGroundDarkBlueStripAndColouredFrameCaptions)
     EXPECT_EQ(QColor(image.pixel(302, 310)), QColor(0x00, 0x00, 0xC0)) << "footer strip, past its text";
     EXPECT_EQ(QColor(image.pixel(9, 305)), QColor(0x00, 0x00, 0xC0)) << "footer strip, left end";
 
-    // Some pixel of each frame's caption comes out in its own colour.
+    // Some pixel of each frame's caption comes out in its own colour, or in that colour faded
+    // towards the black ground by antialiasing.
     const auto captionHas = [&](const QGroupBox *frame, const QColor &colour) {
         const QRect band = QRect(frame->pos(), QSize(frame->width(), frame->fontMetrics().height() + 2));
         for (int y = band.top(); y <= band.bottom(); ++y) {
             for (int x = band.left(); x <= band.right(); ++x) {
-                if (QColor(image.pixel(x, y)) == colour)
+                const QColor seen(image.pixel(x, y));
+                const double scale = seen.redF() / colour.redF();
+                if (scale >= 0.75 && std::abs(seen.greenF() - colour.greenF() * scale) < 0.06
+                    && std::abs(seen.blueF() - colour.blueF() * scale) < 0.06)
                     return true;
             }
         }
@@ -337,20 +354,13 @@ TEST(Focus, OnlySelectorThenDescriptionTakeIt)
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_EQ(QApplication::focusWidget(), window.Combo1->lineEdit() ? static_cast<QWidget *>(window.Combo1->lineEdit())
-                                                                      : window.Combo1);
-    EXPECT_EQ(QApplication::focusWidget()->parentWidget(), window.Combo1);
-
-    QStringList visited;
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QStringList visited = {owningControl(QApplication::focusWidget())};
     for (int i = 0; i < 4; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QWidget *focus = QApplication::focusWidget();
-        while (focus && !focus->objectName().startsWith(QLatin1String("Combo"))
-               && !focus->objectName().startsWith(QLatin1String("RichTextBox")))
-            focus = focus->parentWidget();
-        visited << (focus ? focus->objectName() : QStringLiteral("?"));
+        visited << owningControl(QApplication::focusWidget());
     }
-    EXPECT_EQ(visited.join(QLatin1Char(' ')), QStringLiteral("RichTextBox1 Combo1 RichTextBox1 Combo1"));
+    EXPECT_EQ(visited.join(QLatin1Char(' ')), QStringLiteral("Combo1 RichTextBox1 Combo1 RichTextBox1 Combo1"));
 }
 
 // ---- The welcome message
@@ -475,9 +485,7 @@ TEST_P(LoadTest, WindowStaysHiddenUnderTheBoxAndShowsWithFocusInTheSelectorAfter
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_TRUE(QApplication::focusWidget() == window.Combo1
-                || QApplication::focusWidget()->parentWidget() == window.Combo1);
+    EXPECT_EQ(owningControl(QApplication::focusWidget()), QStringLiteral("Combo1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWayOut, LoadTest, ::testing::ValuesIn(DISMISS_CASES),
