@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -66,6 +67,9 @@ protected:
         display = XOpenDisplay(displayName.c_str());
         ASSERT_NE(display, nullptr);
         root = DefaultRootWindow(display);
+        // Every map and unmap of a top-level window, in order, from before the program starts.
+        XSelectInput(display, root, SubstructureNotifyMask);
+        XSync(display, False);
 
         program = spawnProcess({MORVA_PROGRAM},
                                {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "XAUTHORITY="},
@@ -160,6 +164,30 @@ protected:
         return result;
     }
 
+    // The maps ('+') and unmaps ('-') of top-level windows seen so far, e.g. "+box -box +window".
+    std::string mapHistory(const std::map<Window, std::string> &names)
+    {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            // A client withdrawing its window also sends a synthetic unmap to the root; the
+            // server's own event is enough.
+            if (event.xany.send_event)
+                continue;
+            if (event.type == MapNotify && !event.xmap.override_redirect)
+                history.emplace_back('+', event.xmap.window);
+            else if (event.type == UnmapNotify)
+                history.emplace_back('-', event.xunmap.window);
+        }
+        std::string text;
+        for (const auto &[sign, window] : history) {
+            const auto name = names.find(window);
+            text += (text.empty() ? "" : " ") + std::string(1, sign) + (name == names.end() ? "other" : name->second);
+        }
+        return text;
+    }
+
     void pressEnter()
     {
         const KeyCode enter = XKeysymToKeycode(display, XK_Return);
@@ -179,6 +207,7 @@ protected:
         return waitForOnlyWindow(WINDOW_TITLE);
     }
 
+    std::vector<std::pair<char, Window>> history;
     Spawned server;
     Spawned program;
     std::string displayName;
@@ -195,6 +224,17 @@ TEST_F(RealWindow, WelcomeBoxIsMappedFirstAndAlone)
     const std::vector<TopWindow> windows = viewableTopWindows();
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0].title, WELCOME_TITLE);
+    EXPECT_EQ(mapHistory({{box->id, "box"}}), "+box") << "nothing else was mapped before or with the box";
+}
+
+TEST_F(RealWindow, BoxIsGoneBeforeTheWindowMaps)
+{
+    const std::optional<TopWindow> box = waitForOnlyWindow(WELCOME_TITLE);
+    ASSERT_TRUE(box);
+    pressEnter();
+    const std::optional<TopWindow> window = waitForOnlyWindow(WINDOW_TITLE);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(mapHistory({{box->id, "box"}, {window->id, "window"}}), "+box -box +window");
 }
 
 TEST_F(RealWindow, EnterDismissesTheBoxAndTheWindowMapsAtItsPlaceAndSize)
