@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,6 +53,8 @@ Spawned spawnProcess(const std::vector<std::string> &argv, const std::vector<std
 
     const pid_t pid = fork();
     if (pid == 0) {
+        // A test killed at its timeout takes its X server and program with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (captureOutput) {
             dup2(pipeFds[1], 1);
             dup2(pipeFds[1], 2);

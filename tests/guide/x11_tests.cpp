@@ -28,10 +28,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // Generous: the sanitized build starts several times slower.
-constexpr auto PATIENCE = 30s;
+constexpr auto PATIENCE = 20s;
 
 const std::string WELCOME_TITLE = welcomeTitle(QStringLiteral("www.morva.example")).toStdString();
 const std::string WINDOW_TITLE = "Morva-Talindos 0.01 Alpha (www.morva.example)";
+
+// Windows come and go while the tests look at them; a request about one that is gone fails
+// harmlessly instead of ending the test program, as Xlib's default handler would.
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
 
 // Polls `done` every 10 ms until it holds or `timeout` passes.
 bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
@@ -64,6 +71,7 @@ protected:
         close(ready[0]);
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
         displayName = ":" + number;
+        XSetErrorHandler(ignoreXErrors);
         display = XOpenDisplay(displayName.c_str());
         ASSERT_NE(display, nullptr);
         root = DefaultRootWindow(display);
@@ -73,15 +81,13 @@ protected:
 
         program = spawnProcess({MORVA_PROGRAM},
                                {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "XAUTHORITY="},
-                               true);
+                               false);
         ASSERT_GT(program.pid, 0);
     }
 
     void TearDown() override
     {
         killProcess(program.pid);
-        if (program.output != -1)
-            close(program.output);
         if (display)
             XCloseDisplay(display);
         if (server.pid > 0) {
@@ -196,14 +202,42 @@ protected:
         XFlush(display);
     }
 
+    bool hasFocus(Window window)
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == window;
+    }
+
+    bool isViewable(Window window)
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+    }
+
+    // Dismisses the box with Enter once it holds the keyboard focus. A key pressed while the
+    // program is still busy mapping the box can be lost, so Enter is pressed again, a few times at
+    // most, while the box stays up.
+    bool dismissWithEnter(Window box)
+    {
+        if (!waitUntil([&] { return hasFocus(box); }, PATIENCE))
+            return false;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            pressEnter();
+            if (waitUntil([&] { return !isViewable(box); }, 3s))
+                return true;
+        }
+        return false;
+    }
+
     // Runs the program up to its window: waits for the box, dismisses it with Enter, waits for the
     // window to be the only one on the screen.
     std::optional<TopWindow> mainWindow()
     {
         const std::optional<TopWindow> box = waitForOnlyWindow(WELCOME_TITLE);
-        if (!box)
+        if (!box || !dismissWithEnter(box->id))
             return std::nullopt;
-        pressEnter();
         return waitForOnlyWindow(WINDOW_TITLE);
     }
 
@@ -231,7 +265,7 @@ TEST_F(RealWindow, BoxIsGoneBeforeTheWindowMaps)
 {
     const std::optional<TopWindow> box = waitForOnlyWindow(WELCOME_TITLE);
     ASSERT_TRUE(box);
-    pressEnter();
+    ASSERT_TRUE(dismissWithEnter(box->id));
     const std::optional<TopWindow> window = waitForOnlyWindow(WINDOW_TITLE);
     ASSERT_TRUE(window);
     EXPECT_EQ(mapHistory({{box->id, "box"}, {window->id, "window"}}), "+box -box +window");
@@ -353,10 +387,8 @@ TEST_F(RealWindow, CloseRequestEndsTheProgramAtOnceWithStatusZero)
 
     const std::optional<int> status = waitForExit(program.pid, 10s);
     ASSERT_TRUE(status) << "still running after the close request";
-    const std::string output = readAll(program.output, 1s);
-    program.output = -1;
-    ASSERT_TRUE(WIFEXITED(*status)) << output;
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << output;
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
 TEST(NoDisplay, ProgramSaysSoInOneLineAndExitsWithFailureWithoutAborting)
