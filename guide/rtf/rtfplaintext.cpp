@@ -30,6 +30,10 @@ void PlainTextHandler::write(std::string_view text)
         m_cellPending = false;
         m_out.push_back('\t');
     }
+    if (m_cellParagraphPending) {
+        m_cellParagraphPending = false;
+        m_out.push_back(' ');
+    }
     m_out.append(text);
     if (m_sink && m_out.size() >= m_chunk)
         flush();
@@ -62,14 +66,21 @@ int PlainTextHandler::lineBreak(const CharProps &)
     return 0;
 }
 
-int PlainTextHandler::paragraphEnd(const ParaProps &)
+int PlainTextHandler::paragraphEnd(const ParaProps &props)
 {
+    // A row stays on one line: paragraphs inside a cell are joined by a space, and the last one's
+    // end is dropped by the \cell that follows it.
+    if (props.inTable) {
+        m_cellParagraphPending = true;
+        return 0;
+    }
     newline();
     return 0;
 }
 
 int PlainTextHandler::cellEnd(const ParaProps &)
 {
+    m_cellParagraphPending = false;
     if (m_cellPending)
         write({});
     m_cellPending = true;
@@ -80,6 +91,7 @@ int PlainTextHandler::cellEnd(const ParaProps &)
 int PlainTextHandler::rowEnd()
 {
     m_cellPending = false;
+    m_cellParagraphPending = false;
     newline();
     return 0;
 }
@@ -87,6 +99,7 @@ int PlainTextHandler::rowEnd()
 int PlainTextHandler::end(const ParaProps &)
 {
     m_cellPending = false;
+    m_cellParagraphPending = false;
     if (m_lineOpen)
         newline();
     flush();

@@ -40,6 +40,7 @@ private:
     void *m_user = nullptr;
     std::size_t m_chunk = 0;
     bool m_cellPending = false;   // a cell ended; its tab is written once more content follows
+    bool m_cellParagraphPending = false;   // a paragraph in a cell ended; a space if more follows
     bool m_lineOpen = false;      // text since the last line end
 };
 

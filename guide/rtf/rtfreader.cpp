@@ -467,8 +467,10 @@ int Reader::codePage()
         m_cachedFont = font;
         m_cachedCodePage = page;
     }
-    if (m_state.destination == Destination::FontTable && m_fontOpen && m_font.codePage)
-        return m_font.codePage;
+    // A font's name is written in its own code page, except that the Symbol font's name is not
+    // drawn with its own glyphs.
+    if (m_state.destination == Destination::FontTable && m_fontOpen)
+        return m_font.codePage && m_font.codePage != CODE_PAGE_SYMBOL ? m_font.codePage : m_documentCodePage;
     return m_cachedCodePage ? m_cachedCodePage : m_documentCodePage;
 }
 
@@ -1249,7 +1251,7 @@ std::string describe(const Result &result)
     case Status::Ok:
         return "read to the end";
     case Status::NotRtf:
-        return "not an RTF document: it does not start with {\\rtf";
+        return "not an RTF document: it does not start with {\\rtf" + at;
     case Status::Unbalanced:
         return "unbalanced braces: '}' without a matching '{'" + at;
     case Status::Truncated:
