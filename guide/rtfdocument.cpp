@@ -88,8 +88,8 @@ public:
             if (cells > m_table->columns())
                 m_table->appendColumns(cells - m_table->columns());
         } else {
-            if (m_needBlock || m_blockHasContent)
-                m_cursor.insertBlock();
+            // Inserted at the end of the last block, the table follows it; Qt keeps a block before
+            // and after every table, so a table at the very start has an empty block before it.
             QTextTableFormat format;
             format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
             format.setCellPadding(2);

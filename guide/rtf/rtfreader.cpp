@@ -437,6 +437,7 @@ private:
     std::vector<Color> m_colors;
     Color m_color;
 
+    ParaProps m_documentPara;          // the document group's paragraph state when it closed
     int m_rowCells = 0;                // \cellx marks of the current row definition
     bool m_rowOpen = false;
 };
@@ -717,6 +718,8 @@ bool Reader::openGroup(const Token &token)
 bool Reader::closeGroup()
 {
     const Destination closed = m_state.destination;
+    if (m_stack.size() == 1)
+        m_documentPara = m_state.para;   // what a last paragraph without \par ends with
     m_state = m_stack.back();
     m_stack.pop_back();
     m_charsChanged = true;
@@ -1231,7 +1234,8 @@ Result Reader::run()
     settle();
     if (m_state.destination == Destination::FontTable)
         finishFont();
-    if (flushText() && endRowIfOutside() && call(m_handler.end(m_state.para)))
+    const ParaProps &last = m_stack.empty() ? m_documentPara : m_state.para;
+    if (flushText() && endRowIfOutside() && call(m_handler.end(last)))
         return outcome;
     return m_result;
 }
