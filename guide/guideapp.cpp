@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 QFont guideFont()
 {
@@ -74,7 +73,8 @@ void startupHandler(QtMsgType type, const QMessageLogContext &context, const QSt
         std::fprintf(stderr, "morva-talindos: %s\n", qPrintable(text.section(QLatin1Char('\n'), 0, 0)));
     }
     std::fflush(stderr);
-    _exit(1);
+    // Straight out: nothing of the half-made application may run its clean-up.
+    std::_Exit(1);
 }
 
 } // namespace
