@@ -104,23 +104,28 @@ void killProcess(pid_t pid)
     waitpid(pid, &status, 0);
 }
 
+namespace {
+
+// Waits until fd has something to read or the deadline passes.
+bool readable(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return false;
+    pollfd waiting = {fd, POLLIN, 0};
+    return poll(&waiting, 1, static_cast<int>(left.count())) > 0;
+}
+
+} // namespace
+
 std::string readAll(int fd, std::chrono::milliseconds timeout)
 {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd waiting = {fd, POLLIN, 0};
-        if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
+    char buffer[4096];
+    ssize_t got = 0;
+    while (readable(fd, deadline) && (got = read(fd, buffer, sizeof buffer)) > 0)
         text.append(buffer, static_cast<std::size_t>(got));
-    }
     close(fd);
     return text;
 }
@@ -129,18 +134,9 @@ std::string readLine(int fd, std::chrono::milliseconds timeout)
 {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd waiting = {fd, POLLIN, 0};
-        if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char c = 0;
-        if (read(fd, &c, 1) != 1 || c == '\n')
-            break;
+    char c = 0;
+    while (readable(fd, deadline) && read(fd, &c, 1) == 1 && c != '\n')
         line.push_back(c);
-    }
     return line;
 }
 
