@@ -391,10 +391,29 @@ TEST_F(RealWindow, CloseRequestEndsTheProgramAtOnceWithStatusZero)
     EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
-TEST(NoDisplay, ProgramSaysSoInOneLineAndExitsWithFailureWithoutAborting)
+struct NoDisplayCase {
+    const char *name;
+    std::string display; // empty: DISPLAY unset
+};
+
+void PrintTo(const NoDisplayCase &c, std::ostream *os)
 {
-    const RunResult run = runProcess({MORVA_PROGRAM},
-                                     {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb", "XAUTHORITY="}, PATIENCE);
+    *os << c.name;
+}
+
+const NoDisplayCase NO_DISPLAY_CASES[] = {
+    {"unset", ""},
+    {"no_server_there", ":4711"},
+    {"malformed", "not a display"},
+};
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, ProgramSaysSoInOneLineAndExitsWithFailureWithoutAborting)
+{
+    const RunResult run = runProcess(
+        {MORVA_PROGRAM}, {"DISPLAY=" + GetParam().display, "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb", "XAUTHORITY="},
+        PATIENCE);
     ASSERT_TRUE(run.status) << "did not end";
     ASSERT_TRUE(WIFEXITED(*run.status)) << "ended by signal " << WTERMSIG(*run.status) << ": " << run.output;
     EXPECT_EQ(WEXITSTATUS(*run.status), 1);
@@ -402,5 +421,8 @@ TEST(NoDisplay, ProgramSaysSoInOneLineAndExitsWithFailureWithoutAborting)
     EXPECT_EQ(run.output.rfind("morva-talindos: ", 0), 0u) << run.output;
     EXPECT_NE(run.output.find("pantalla"), std::string::npos) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Displays, NoDisplay, ::testing::ValuesIn(NO_DISPLAY_CASES),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
