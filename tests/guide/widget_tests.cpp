@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -232,11 +233,14 @@ TEST(Window, PaintsBlackGroundDarkBlueStripAndColouredFrameCaptions)
     morva window(WEB, CREDIT);
     window.show();
     const QImage image = window.grab().toImage();
+    // Places below are device-independent; the image may hold more pixels under high-DPI scaling.
+    const qreal ratio = image.devicePixelRatio();
+    const auto colourAt = [&](int x, int y) { return QColor(image.pixel(qFloor(x * ratio), qFloor(y * ratio))); };
     ASSERT_EQ(image.size(), QSize(313, 324) * window.devicePixelRatio());
-    EXPECT_EQ(QColor(image.pixel(309, 100)), BLACK) << "right margin of the client area";
-    EXPECT_EQ(QColor(image.pixel(4, 320)), BLACK) << "below the footer strip";
-    EXPECT_EQ(QColor(image.pixel(302, 310)), QColor(0x00, 0x00, 0xC0)) << "footer strip, past its text";
-    EXPECT_EQ(QColor(image.pixel(9, 305)), QColor(0x00, 0x00, 0xC0)) << "footer strip, left end";
+    EXPECT_EQ(colourAt(309, 100), BLACK) << "right margin of the client area";
+    EXPECT_EQ(colourAt(4, 320), BLACK) << "below the footer strip";
+    EXPECT_EQ(colourAt(302, 310), QColor(0x00, 0x00, 0xC0)) << "footer strip, past its text";
+    EXPECT_EQ(colourAt(9, 305), QColor(0x00, 0x00, 0xC0)) << "footer strip, left end";
 
     // Some pixel of each frame's caption comes out in its own colour, or in that colour faded
     // towards the black ground by antialiasing.
@@ -244,7 +248,7 @@ TEST(Window, PaintsBlackGroundDarkBlueStripAndColouredFrameCaptions)
         const QRect band = QRect(frame->pos(), QSize(frame->width(), frame->fontMetrics().height() + 2));
         for (int y = band.top(); y <= band.bottom(); ++y) {
             for (int x = band.left(); x <= band.right(); ++x) {
-                const QColor seen(image.pixel(x, y));
+                const QColor seen = colourAt(x, y);
                 const double scale = seen.redF() / colour.redF();
                 if (scale >= 0.75 && std::abs(seen.greenF() - colour.greenF() * scale) < 0.06
                     && std::abs(seen.blueF() - colour.blueF() * scale) < 0.06)
