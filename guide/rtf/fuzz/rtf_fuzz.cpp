@@ -1,0 +1,92 @@
+// Fuzz target: any bytes through the RTF reader, with the plain-text handler and with a handler that
+// checks what every event promises (valid UTF-8 text, runs never empty, offsets within the input).
+#include "rtfplaintext.h"
+#include "rtfreader.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+bool validUtf8(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        int extra = 0;
+        char32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size())
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+class CheckingHandler : public rtf::Handler {
+public:
+    int text(std::string_view utf8, const rtf::CharProps &) override
+    {
+        if (utf8.empty() || !validUtf8(utf8) || utf8.find_first_of("\r\n") != std::string_view::npos)
+            std::abort();
+        return 0;
+    }
+    int paragraphEnd(const rtf::ParaProps &) override { return 0; }
+    int rowStart(int cells) override
+    {
+        if (cells < 1)
+            std::abort();
+        return 0;
+    }
+    int end(const rtf::ParaProps &) override
+    {
+        if (m_ended)
+            std::abort();
+        m_ended = true;
+        return 0;
+    }
+
+private:
+    bool m_ended = false;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+
+    CheckingHandler checker;
+    const rtf::Result checked = rtf::read(input, checker);
+    if (checked.offset > size)
+        std::abort();
+
+    rtf::Result result;
+    const std::string text = rtf::toPlainText(input, &result);
+    if (result.status != checked.status || result.offset != checked.offset || !validUtf8(text))
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,50 @@
+// The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
+// table cells separated by tabs and rows by line ends. Used by rtf2text, the tests and the benchmark.
+#pragma once
+
+#include "rtfreader.h"
+
+#include <string>
+#include <string_view>
+
+namespace rtf {
+
+class PlainTextHandler : public Handler {
+public:
+    // Receives the text in pieces, in order; `user` is passed back unchanged.
+    using Sink = void (*)(void *user, std::string_view text);
+
+    // Collects the whole text in memory; text() returns it.
+    PlainTextHandler() = default;
+    // Streams the text to `sink` in pieces of about `chunk` bytes, so memory stays small.
+    PlainTextHandler(Sink sink, void *user, std::size_t chunk = 64 * 1024);
+
+    // The text collected so far (the part not yet given to a sink).
+    const std::string &text() const { return m_out; }
+    // Gives what is buffered to the sink; called by end() too.
+    void flush();
+
+    int text(std::string_view utf8, const CharProps &props) override;
+    int lineBreak(const CharProps &props) override;
+    int paragraphEnd(const ParaProps &props) override;
+    int cellEnd(const ParaProps &props) override;
+    int rowEnd() override;
+    int end(const ParaProps &props) override;
+
+private:
+    void write(std::string_view text);
+    void newline();
+
+    std::string m_out;
+    Sink m_sink = nullptr;
+    void *m_user = nullptr;
+    std::size_t m_chunk = 0;
+    bool m_cellPending = false;   // a cell ended; its tab is written once more content follows
+    bool m_cellParagraphPending = false;   // a paragraph in a cell ended; a space if more follows
+    bool m_lineOpen = false;      // text since the last line end
+};
+
+// Reads `rtf` and returns its plain text; `result` (when given) receives the reader's result.
+std::string toPlainText(std::string_view rtf, Result *result = nullptr);
+
+} // namespace rtf

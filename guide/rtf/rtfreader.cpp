@@ -1,0 +1,1271 @@
+// The reader: a loop over tokens with an explicit stack of group state, so any nesting depth costs
+// no native stack. Control words are looked up in one sorted table and acted on in one switch.
+#include "rtfreader.h"
+
+#include "rtfcodepages.h"
+#include "rtftokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <unordered_map>
+
+namespace rtf {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The control word table
+
+enum class Action : std::uint8_t {
+    // destinations
+    SkipDestination, FontTable, ColorTable, TextDestination,
+    // document and font table settings
+    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord,
+    Red, Green, Blue,
+    // character formatting
+    Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, Foreground, Background,
+    Highlight, Super, Sub, NoSuperSub, Hidden,
+    // paragraph formatting
+    Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, LeftIndent, RightIndent, FirstIndent,
+    SpaceBefore, SpaceAfter, InTable,
+    // breaks and tables
+    Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow,
+    // special characters and Unicode
+    Character, Unicode, UnicodeSkip, Binary,
+};
+
+struct Word {
+    std::string_view name;
+    Action action;
+    int value = 0;   // FontFamilyWord: the family; Character: the code point
+};
+
+// Sorted by name (byte order); checked once at start-up.
+constexpr Word WORDS[] = {
+    {"annotation", Action::SkipDestination},
+    {"ansi", Action::Ansi},
+    {"ansicpg", Action::AnsiCodePage},
+    {"atnauthor", Action::SkipDestination},
+    {"atndate", Action::SkipDestination},
+    {"atnicn", Action::SkipDestination},
+    {"atnid", Action::SkipDestination},
+    {"atnparent", Action::SkipDestination},
+    {"atnref", Action::SkipDestination},
+    {"atntime", Action::SkipDestination},
+    {"atrfend", Action::SkipDestination},
+    {"atrfstart", Action::SkipDestination},
+    {"b", Action::Bold},
+    {"bin", Action::Binary},
+    {"bkmkend", Action::SkipDestination},
+    {"bkmkstart", Action::SkipDestination},
+    {"blue", Action::Blue},
+    {"buptim", Action::SkipDestination},
+    {"bullet", Action::Character, 0x2022},
+    {"category", Action::SkipDestination},
+    {"cb", Action::Background},
+    {"cell", Action::Cell},
+    {"cellx", Action::CellBoundary},
+    {"cf", Action::Foreground},
+    {"chcbpat", Action::Background},
+    {"colorschememapping", Action::SkipDestination},
+    {"colortbl", Action::ColorTable},
+    {"comment", Action::SkipDestination},
+    {"company", Action::SkipDestination},
+    {"cpg", Action::FontCodePage},
+    {"creatim", Action::SkipDestination},
+    {"datafield", Action::SkipDestination},
+    {"datastore", Action::SkipDestination},
+    {"defchp", Action::SkipDestination},
+    {"defpap", Action::SkipDestination},
+    {"deff", Action::DefaultFont},
+    {"do", Action::SkipDestination},
+    {"doccomm", Action::SkipDestination},
+    {"docvar", Action::SkipDestination},
+    {"dptxbxtext", Action::SkipDestination},
+    {"emdash", Action::Character, 0x2014},
+    {"emspace", Action::Character, 0x2003},
+    {"endash", Action::Character, 0x2013},
+    {"enspace", Action::Character, 0x2002},
+    {"f", Action::Font},
+    {"falt", Action::SkipDestination},
+    {"fbidi", Action::FontFamilyWord, static_cast<int>(FontFamily::Bidi)},
+    {"fcharset", Action::FontCharset},
+    {"fchars", Action::SkipDestination},
+    {"fdecor", Action::FontFamilyWord, static_cast<int>(FontFamily::Decor)},
+    {"ffdeftext", Action::SkipDestination},
+    {"ffentrymcr", Action::SkipDestination},
+    {"ffexitmcr", Action::SkipDestination},
+    {"ffformat", Action::SkipDestination},
+    {"ffhelptext", Action::SkipDestination},
+    {"ffl", Action::SkipDestination},
+    {"ffname", Action::SkipDestination},
+    {"ffstattext", Action::SkipDestination},
+    {"fi", Action::FirstIndent},
+    {"filetbl", Action::SkipDestination},
+    {"fldinst", Action::SkipDestination},
+    {"fldrslt", Action::TextDestination},
+    {"fmodern", Action::FontFamilyWord, static_cast<int>(FontFamily::Modern)},
+    {"fnil", Action::FontFamilyWord, static_cast<int>(FontFamily::Nil)},
+    {"fonttbl", Action::FontTable},
+    {"footer", Action::SkipDestination},
+    {"footerf", Action::SkipDestination},
+    {"footerl", Action::SkipDestination},
+    {"footerr", Action::SkipDestination},
+    {"footnote", Action::SkipDestination},
+    {"formfield", Action::SkipDestination},
+    {"froman", Action::FontFamilyWord, static_cast<int>(FontFamily::Roman)},
+    {"fs", Action::FontSize},
+    {"fscript", Action::FontFamilyWord, static_cast<int>(FontFamily::Script)},
+    {"fswiss", Action::FontFamilyWord, static_cast<int>(FontFamily::Swiss)},
+    {"ftech", Action::FontFamilyWord, static_cast<int>(FontFamily::Tech)},
+    {"ftncn", Action::SkipDestination},
+    {"ftnsep", Action::SkipDestination},
+    {"ftnsepc", Action::SkipDestination},
+    {"generator", Action::SkipDestination},
+    {"green", Action::Green},
+    {"header", Action::SkipDestination},
+    {"headerf", Action::SkipDestination},
+    {"headerl", Action::SkipDestination},
+    {"headerr", Action::SkipDestination},
+    {"highlight", Action::Highlight},
+    {"hlinkbase", Action::SkipDestination},
+    {"i", Action::Italic},
+    {"info", Action::SkipDestination},
+    {"intbl", Action::InTable},
+    {"keycode", Action::SkipDestination},
+    {"keywords", Action::SkipDestination},
+    {"latentstyles", Action::SkipDestination},
+    {"lchars", Action::SkipDestination},
+    {"ldblquote", Action::Character, 0x201C},
+    {"levelnumbers", Action::SkipDestination},
+    {"leveltext", Action::SkipDestination},
+    {"lfolevel", Action::SkipDestination},
+    {"li", Action::LeftIndent},
+    {"lin", Action::LeftIndent},
+    {"line", Action::Line},
+    {"linkval", Action::SkipDestination},
+    {"listoverridetable", Action::SkipDestination},
+    {"listpicture", Action::SkipDestination},
+    {"liststylename", Action::SkipDestination},
+    {"listtable", Action::SkipDestination},
+    {"lquote", Action::Character, 0x2018},
+    {"ltrmark", Action::Character, 0x200E},
+    {"mac", Action::Mac},
+    {"manager", Action::SkipDestination},
+    {"mhtmltag", Action::SkipDestination},
+    {"mmathPr", Action::SkipDestination},
+    {"nestcell", Action::NestedCell},
+    {"nestrow", Action::NestedRow},
+    {"nesttableprops", Action::SkipDestination},
+    {"nextfile", Action::SkipDestination},
+    {"nonesttables", Action::SkipDestination},
+    {"nonshppict", Action::SkipDestination},
+    {"nosupersub", Action::NoSuperSub},
+    {"objalias", Action::SkipDestination},
+    {"objclass", Action::SkipDestination},
+    {"objdata", Action::SkipDestination},
+    {"object", Action::SkipDestination},
+    {"objname", Action::SkipDestination},
+    {"objsect", Action::SkipDestination},
+    {"objtime", Action::SkipDestination},
+    {"oldcprops", Action::SkipDestination},
+    {"oldpprops", Action::SkipDestination},
+    {"oldsprops", Action::SkipDestination},
+    {"oldtprops", Action::SkipDestination},
+    {"operator", Action::SkipDestination},
+    {"page", Action::Par},
+    {"panose", Action::SkipDestination},
+    {"par", Action::Par},
+    {"pard", Action::Pard},
+    {"password", Action::SkipDestination},
+    {"passwordhash", Action::SkipDestination},
+    {"pc", Action::Pc},
+    {"pca", Action::Pca},
+    {"pgdsctbl", Action::SkipDestination},
+    {"picprop", Action::SkipDestination},
+    {"pict", Action::SkipDestination},
+    {"plain", Action::Plain},
+    {"pn", Action::SkipDestination},
+    {"pnseclvl", Action::SkipDestination},
+    {"pntxta", Action::SkipDestination},
+    {"pntxtb", Action::SkipDestination},
+    {"printim", Action::SkipDestination},
+    {"private", Action::SkipDestination},
+    {"propname", Action::SkipDestination},
+    {"protusertbl", Action::SkipDestination},
+    {"pxe", Action::SkipDestination},
+    {"qc", Action::AlignCenter},
+    {"qd", Action::AlignJustify},
+    {"qj", Action::AlignJustify},
+    {"ql", Action::AlignLeft},
+    {"qmspace", Action::Character, 0x2005},
+    {"qr", Action::AlignRight},
+    {"rdblquote", Action::Character, 0x201D},
+    {"red", Action::Red},
+    {"revtbl", Action::SkipDestination},
+    {"ri", Action::RightIndent},
+    {"rin", Action::RightIndent},
+    {"row", Action::Row},
+    {"rquote", Action::Character, 0x2019},
+    {"rsidtbl", Action::SkipDestination},
+    {"rtf", Action::Rtf},
+    {"rtlmark", Action::Character, 0x200F},
+    {"rxe", Action::SkipDestination},
+    {"sa", Action::SpaceAfter},
+    {"sb", Action::SpaceBefore},
+    {"sect", Action::Par},
+    {"shp", Action::SkipDestination},
+    {"shpgrp", Action::SkipDestination},
+    {"shpinst", Action::SkipDestination},
+    {"shppict", Action::SkipDestination},
+    {"shptxt", Action::SkipDestination},
+    {"sn", Action::SkipDestination},
+    {"sp", Action::SkipDestination},
+    {"staticval", Action::SkipDestination},
+    {"strike", Action::Strike},
+    {"striked", Action::Strike},
+    {"stylesheet", Action::SkipDestination},
+    {"sub", Action::Sub},
+    {"subject", Action::SkipDestination},
+    {"super", Action::Super},
+    {"sv", Action::SkipDestination},
+    {"tab", Action::Tab},
+    {"tc", Action::SkipDestination},
+    {"template", Action::SkipDestination},
+    {"themedata", Action::SkipDestination},
+    {"title", Action::SkipDestination},
+    {"trowd", Action::RowDefinition},
+    {"txe", Action::SkipDestination},
+    {"u", Action::Unicode},
+    {"uc", Action::UnicodeSkip},
+    {"ul", Action::Underline},
+    {"uld", Action::Underline},
+    {"uldash", Action::Underline},
+    {"uldashd", Action::Underline},
+    {"uldashdd", Action::Underline},
+    {"uldb", Action::Underline},
+    {"ulhwave", Action::Underline},
+    {"ulldash", Action::Underline},
+    {"ulnone", Action::UnderlineNone},
+    {"ulth", Action::Underline},
+    {"ulthd", Action::Underline},
+    {"ulthdash", Action::Underline},
+    {"ulthdashd", Action::Underline},
+    {"ulthdashdd", Action::Underline},
+    {"ulthldash", Action::Underline},
+    {"ululdbwave", Action::Underline},
+    {"ulw", Action::Underline},
+    {"ulwave", Action::Underline},
+    {"userprops", Action::SkipDestination},
+    {"v", Action::Hidden},
+    {"wgrffmtfilter", Action::SkipDestination},
+    {"windowcaption", Action::SkipDestination},
+    {"writereservation", Action::SkipDestination},
+    {"writereservhash", Action::SkipDestination},
+    {"xe", Action::SkipDestination},
+    {"xform", Action::SkipDestination},
+    {"xmlattrname", Action::SkipDestination},
+    {"xmlattrvalue", Action::SkipDestination},
+    {"xmlclose", Action::SkipDestination},
+    {"xmlname", Action::SkipDestination},
+    {"xmlnstbl", Action::SkipDestination},
+    {"xmlopen", Action::SkipDestination},
+    {"zwbo", Action::Character, 0x200B},
+    {"zwj", Action::Character, 0x200D},
+    {"zwnj", Action::Character, 0x200C},
+};
+
+// The table split by first letter, so a lookup compares against a handful of names only.
+struct WordIndex {
+    std::array<std::uint16_t, 27> start{};   // start['x' - 'a'] .. start['x' - 'a' + 1]
+    bool sorted = true;
+
+    WordIndex()
+    {
+        constexpr std::size_t count = std::size(WORDS);
+        sorted = std::is_sorted(std::begin(WORDS), std::end(WORDS),
+                                [](const Word &a, const Word &b) { return a.name < b.name; });
+        std::size_t i = 0;
+        for (int letter = 0; letter < 26; ++letter) {
+            start[letter] = static_cast<std::uint16_t>(i);
+            while (i < count && WORDS[i].name[0] == 'a' + letter)
+                ++i;
+        }
+        start[26] = static_cast<std::uint16_t>(i);
+    }
+};
+
+const Word *findWord(std::string_view name)
+{
+    static const WordIndex index;
+    const unsigned char first = static_cast<unsigned char>(name[0]);
+    if (first < 'a' || first > 'z')
+        return nullptr;   // every word we act on is lower case; "mmathPr" has its capital later
+    const Word *begin = WORDS + index.start[first - 'a'];
+    const Word *end = WORDS + index.start[first - 'a' + 1];
+    if (!index.sorted) {
+        begin = std::begin(WORDS);
+        end = std::end(WORDS);
+        const Word *found = std::find_if(begin, end, [&](const Word &w) { return w.name == name; });
+        return found != end ? found : nullptr;
+    }
+    const Word *found = std::lower_bound(begin, end, name, [](const Word &w, std::string_view n) { return w.name < n; });
+    return found != end && found->name == name ? found : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Group state
+
+enum class Destination : std::uint8_t { Text, FontTable, ColorTable };
+
+struct GroupState {
+    CharProps chars;
+    ParaProps para;
+    Destination destination = Destination::Text;
+    bool hidden = false;
+    int unicodeSkip = 1;    // \uc: characters to skip after each \u
+};
+
+// Bounds for lengths in twips and for font sizes, far beyond any page, so arithmetic on them in a
+// handler cannot overflow.
+constexpr int MAX_TWIPS = 31680 * 20;
+constexpr int MAX_HALF_POINTS = 32767;
+// Word allows 63 cells in a row; the bound only keeps a hostile row definition from asking a
+// handler for millions of columns.
+constexpr int MAX_ROW_CELLS = 1000;
+// \ucN larger than this would only skip up to the group's end anyway.
+constexpr int MAX_UNICODE_SKIP = 1 << 16;
+
+int clampTwips(std::int32_t value)
+{
+    return std::clamp<std::int32_t>(value, -MAX_TWIPS, MAX_TWIPS);
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// Control characters other than the tab carry no text in RTF (line ends are \par and \line).
+bool isDroppedControl(char32_t cp)
+{
+    return (cp < 0x20 && cp != '\t') || cp == 0x7F;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reader
+
+class Reader {
+public:
+    Reader(std::string_view input, Handler &handler) : m_tokens(input), m_handler(handler) {}
+
+    Result run();
+
+private:
+    // Returns false when reading must stop (an error or the handler's wish); m_result says which.
+    bool handleToken(const Token &token);
+    bool handleWord(const Token &token);
+    bool handleSymbol(const Token &token);
+    bool handleAction(const Word &word, const Token &token);
+    bool openGroup(const Token &token);
+    bool closeGroup();
+    bool skipGroup(std::size_t depth);
+    bool skipBinary(const Token &token);
+    bool skipForUnicode(Token &token, bool &consumed);
+
+    void textBytes(std::string_view bytes);
+    void byte(unsigned char b);
+    void codePoint(char32_t cp);
+    void unicode(std::int32_t value);
+    void settle();
+
+    bool flushText();
+    bool startRowIfNeeded();
+    bool endRowIfOutside();
+    bool breakParagraph();
+    void finishFont();
+    void finishColor();
+
+    int codePage();
+    bool call(int value);
+    bool fail(Status status, std::size_t offset);
+
+    Tokenizer m_tokens;
+    Handler &m_handler;
+    Result m_result;
+
+    std::vector<GroupState> m_stack;   // enclosing groups; m_state is the innermost one
+    GroupState m_state;
+    bool m_justOpened = false;         // the last token was '{', so \* may follow
+    bool m_ignorable = false;          // \* right after '{': skip the group unless its word is known
+
+    int m_documentCodePage = CODE_PAGE_DEFAULT;
+    int m_defaultFont = -1;
+    std::unordered_map<int, int> m_fontCodePages;   // font index -> code page, 0: the document's
+    int m_cachedFont = -2;
+    int m_cachedCodePage = 0;
+
+    std::string m_run;                 // text not yet given to the handler
+    CharProps m_runProps;
+    bool m_charsChanged = true;        // the character state may differ from m_runProps
+    bool m_paragraphOpen = false;      // something since the last paragraph end
+
+    int m_pendingSkip = 0;             // characters still to skip after a \u
+    char32_t m_highSurrogate = 0;      // the first half of a pair, waiting for the second
+    char32_t m_utf8Point = 0;          // a raw UTF-8 sequence being put together
+    int m_utf8Needed = 0;
+    int m_utf8Length = 0;
+
+    FontEntry m_font;                  // the font table entry being read
+    bool m_fontOpen = false;
+    bool m_fontHasCodePage = false;
+    std::vector<Color> m_colors;
+    Color m_color;
+
+    ParaProps m_documentPara;          // the document group's paragraph state when it closed
+    int m_rowCells = 0;                // \cellx marks of the current row definition
+    bool m_rowOpen = false;
+};
+
+bool Reader::call(int value)
+{
+    if (value == 0)
+        return true;
+    m_result.status = Status::Stopped;
+    m_result.handlerValue = value;
+    m_result.offset = m_tokens.position();
+    return false;
+}
+
+bool Reader::fail(Status status, std::size_t offset)
+{
+    m_result.status = status;
+    m_result.offset = offset;
+    return false;
+}
+
+int Reader::codePage()
+{
+    const int font = m_state.chars.font >= 0 ? m_state.chars.font : m_defaultFont;
+    if (font != m_cachedFont) {
+        const auto found = m_fontCodePages.find(font);
+        const int page = found != m_fontCodePages.end() ? found->second : 0;
+        m_cachedFont = font;
+        m_cachedCodePage = page;
+    }
+    // A font's name is written in its own code page, except that the Symbol font's name is not
+    // drawn with its own glyphs.
+    if (m_state.destination == Destination::FontTable && m_fontOpen)
+        return m_font.codePage && m_font.codePage != CODE_PAGE_SYMBOL ? m_font.codePage : m_documentCodePage;
+    return m_cachedCodePage ? m_cachedCodePage : m_documentCodePage;
+}
+
+// ---- text
+
+void Reader::settle()
+{
+    if (m_highSurrogate) {
+        m_highSurrogate = 0;
+        codePoint(0xFFFD);
+    }
+    if (m_utf8Needed) {
+        m_utf8Needed = 0;
+        codePoint(0xFFFD);
+    }
+}
+
+void Reader::codePoint(char32_t cp)
+{
+    if (isDroppedControl(cp))
+        return;
+    switch (m_state.destination) {
+    case Destination::Text:
+        if (m_state.hidden)
+            return;
+        if (m_charsChanged) {
+            CharProps props = m_state.chars;
+            if (props.font < 0)
+                props.font = m_defaultFont;
+            if (!m_run.empty() && !(props == m_runProps))
+                flushText();
+            m_runProps = props;
+            m_charsChanged = false;
+        }
+        appendUtf8(m_run, cp);
+        m_paragraphOpen = true;
+        return;
+    case Destination::FontTable:
+        if (m_fontOpen)
+            appendUtf8(m_font.name, cp);
+        return;
+    case Destination::ColorTable:
+        return;
+    }
+}
+
+void Reader::byte(unsigned char b)
+{
+    const int page = codePage();
+    if (page == CODE_PAGE_UTF8) {
+        if (m_utf8Needed) {
+            if ((b & 0xC0) == 0x80) {
+                m_utf8Point = (m_utf8Point << 6) | (b & 0x3F);
+                if (--m_utf8Needed == 0) {
+                    const char32_t cp = m_utf8Point;
+                    const bool overlong = (m_utf8Length == 2 && cp < 0x80) || (m_utf8Length == 3 && cp < 0x800)
+                                          || (m_utf8Length == 4 && cp < 0x10000);
+                    const bool invalid = overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
+                    codePoint(invalid ? 0xFFFD : cp);
+                }
+                return;
+            }
+            m_utf8Needed = 0;
+            codePoint(0xFFFD);
+        }
+        if (b < 0x80) {
+            codePoint(b);
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            m_utf8Point = b & 0x1F;
+            m_utf8Needed = 1;
+            m_utf8Length = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            m_utf8Point = b & 0x0F;
+            m_utf8Needed = 2;
+            m_utf8Length = 3;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            m_utf8Point = b & 0x07;
+            m_utf8Needed = 3;
+            m_utf8Length = 4;
+        } else {
+            codePoint(0xFFFD);
+        }
+        return;
+    }
+    if (m_highSurrogate || m_utf8Needed)
+        settle();
+    codePoint(decodeByte(page, b));
+}
+
+void Reader::textBytes(std::string_view bytes)
+{
+    if (m_state.destination == Destination::Text && !m_state.hidden && !m_highSurrogate && !m_utf8Needed) {
+        const int page = codePage();
+        if (page != CODE_PAGE_SYMBOL) {
+            // Fast path: printable ASCII goes to the run as it is, in one append per stretch.
+            std::size_t i = 0;
+            while (i < bytes.size()) {
+                std::size_t j = i;
+                while (j < bytes.size()) {
+                    const auto c = static_cast<unsigned char>(bytes[j]);
+                    if (c < 0x20 || c >= 0x7F)
+                        break;
+                    ++j;
+                }
+                if (j > i) {
+                    codePoint(static_cast<unsigned char>(bytes[i]));   // settles the run's properties
+                    m_run.append(bytes.data() + i + 1, j - i - 1);
+                }
+                if (j < bytes.size())
+                    byte(static_cast<unsigned char>(bytes[j++]));
+                i = j;
+                if (m_highSurrogate || m_utf8Needed)
+                    break;
+            }
+            for (; i < bytes.size(); ++i)
+                byte(static_cast<unsigned char>(bytes[i]));
+            return;
+        }
+    }
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (m_state.destination == Destination::FontTable && b == ';') {
+            finishFont();
+            continue;
+        }
+        if (m_state.destination == Destination::ColorTable) {
+            if (b == ';')
+                finishColor();
+            continue;
+        }
+        byte(b);
+    }
+}
+
+void Reader::unicode(std::int32_t value)
+{
+    std::int64_t cp = value;
+    if (cp < 0)
+        cp += 65536;
+    if (cp < 0 || cp > 0x10FFFF) {
+        settle();
+        codePoint(0xFFFD);
+        return;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+        settle();
+        m_highSurrogate = static_cast<char32_t>(cp);
+        return;
+    }
+    if (cp >= 0xDC00 && cp <= 0xDFFF) {
+        if (m_highSurrogate) {
+            const char32_t full = 0x10000 + ((m_highSurrogate - 0xD800) << 10) + (static_cast<char32_t>(cp) - 0xDC00);
+            m_highSurrogate = 0;
+            codePoint(full);
+        } else {
+            settle();
+            codePoint(0xFFFD);
+        }
+        return;
+    }
+    settle();
+    // Word writes Symbol font characters in the private area at U+F020 to U+F0FF.
+    if (cp >= 0xF020 && cp <= 0xF0FF && codePage() == CODE_PAGE_SYMBOL) {
+        codePoint(symbolToUnicode(static_cast<unsigned char>(cp - 0xF000)));
+        return;
+    }
+    codePoint(static_cast<char32_t>(cp));
+}
+
+bool Reader::flushText()
+{
+    if (m_run.empty())
+        return true;
+    const int value = m_handler.text(m_run, m_runProps);
+    m_run.clear();
+    return call(value);
+}
+
+// ---- paragraphs and tables
+
+bool Reader::startRowIfNeeded()
+{
+    if (!m_state.para.inTable || m_rowOpen)
+        return true;
+    if (!flushText())
+        return false;
+    m_rowOpen = true;
+    return call(m_handler.rowStart(std::max(m_rowCells, 1)));
+}
+
+// A row left without its \row is closed when a paragraph outside any table begins.
+bool Reader::endRowIfOutside()
+{
+    if (!m_rowOpen || m_state.para.inTable)
+        return true;
+    if (!flushText())
+        return false;
+    m_rowOpen = false;
+    return call(m_handler.rowEnd());
+}
+
+bool Reader::breakParagraph()
+{
+    settle();
+    if (!flushText() || !endRowIfOutside() || !startRowIfNeeded())
+        return false;
+    m_paragraphOpen = false;
+    return call(m_handler.paragraphEnd(m_state.para));
+}
+
+// ---- tables of the header
+
+void Reader::finishFont()
+{
+    if (!m_fontOpen)
+        return;
+    settle();
+    m_fontOpen = false;
+    const auto first = m_font.name.find_first_not_of(' ');
+    const auto last = m_font.name.find_last_not_of(' ');
+    m_font.name = first == std::string::npos ? std::string() : m_font.name.substr(first, last - first + 1);
+    m_fontCodePages[m_font.index] = m_font.codePage;
+    m_cachedFont = -2;
+    call(m_handler.font(m_font));
+}
+
+void Reader::finishColor()
+{
+    m_colors.push_back(m_color);
+    m_color = Color{};
+}
+
+// ---- groups
+
+bool Reader::openGroup(const Token &token)
+{
+    if (m_stack.size() >= MAX_GROUP_DEPTH)
+        return fail(Status::TooDeep, token.offset);
+    m_stack.push_back(m_state);
+    m_justOpened = true;
+    return true;
+}
+
+bool Reader::closeGroup()
+{
+    const Destination closed = m_state.destination;
+    if (m_stack.size() == 1)
+        m_documentPara = m_state.para;   // what a last paragraph without \par ends with
+    m_state = m_stack.back();
+    m_stack.pop_back();
+    m_charsChanged = true;
+    m_pendingSkip = 0;
+    if (closed == Destination::FontTable) {
+        finishFont();
+    } else if (closed == Destination::ColorTable && m_state.destination != Destination::ColorTable) {
+        if (m_color.automatic == false)
+            finishColor();
+        if (!call(m_handler.colorTable(m_colors)))
+            return false;
+    }
+    return m_result.status == Status::Ok;
+}
+
+// Skips the rest of a group, and `depth` more levels opened inside it, with a counter instead of
+// state: content that is never shown costs no memory however deep it nests. \bin data is skipped
+// by its count, since its bytes may hold braces.
+bool Reader::skipGroup(std::size_t depth)
+{
+    for (;;) {
+        const Token token = m_tokens.next();
+        switch (token.kind) {
+        case TokenKind::GroupOpen:
+            ++depth;
+            break;
+        case TokenKind::GroupClose:
+            if (depth == 0)
+                return closeGroup();
+            --depth;
+            break;
+        case TokenKind::ControlWord:
+            if (token.text == "bin" && !skipBinary(token))
+                return false;
+            break;
+        case TokenKind::End:
+            return fail(Status::Truncated, token.offset);
+        default:
+            break;
+        }
+    }
+}
+
+bool Reader::skipBinary(const Token &token)
+{
+    if (!token.hasParameter || token.parameter <= 0)
+        return true;
+    const auto count = static_cast<std::size_t>(token.parameter);
+    if (m_tokens.skip(count) < count)
+        return fail(Status::Truncated, m_tokens.size());
+    return true;
+}
+
+// After \uN the next \ucN characters are the fallback for readers without Unicode. A text byte, a
+// \'hh, a control word or symbol, or a whole group each count as one; a closing brace ends the skip.
+// Sets `consumed` when the token is used up; otherwise `token` holds what is left to handle.
+bool Reader::skipForUnicode(Token &token, bool &consumed)
+{
+    consumed = true;
+    switch (token.kind) {
+    case TokenKind::Text: {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(m_pendingSkip), token.text.size());
+        m_pendingSkip -= static_cast<int>(n);
+        token.text.remove_prefix(n);
+        token.offset += n;
+        consumed = token.text.empty();
+        return true;
+    }
+    case TokenKind::HexByte:
+    case TokenKind::ControlSymbol:
+        --m_pendingSkip;
+        return true;
+    case TokenKind::ControlWord:
+        --m_pendingSkip;
+        return token.text == "bin" ? skipBinary(token) : true;
+    case TokenKind::GroupOpen: {
+        --m_pendingSkip;
+        std::size_t depth = 0;
+        for (;;) {
+            const Token inner = m_tokens.next();
+            if (inner.kind == TokenKind::GroupOpen) {
+                ++depth;
+            } else if (inner.kind == TokenKind::GroupClose) {
+                if (depth == 0)
+                    return true;
+                --depth;
+            } else if (inner.kind == TokenKind::ControlWord && inner.text == "bin") {
+                if (!skipBinary(inner))
+                    return false;
+            } else if (inner.kind == TokenKind::End) {
+                return fail(Status::Truncated, inner.offset);
+            }
+        }
+    }
+    case TokenKind::GroupClose:
+    case TokenKind::End:
+        m_pendingSkip = 0;
+        consumed = false;
+        return true;
+    }
+    return true;
+}
+
+// ---- control words
+
+bool Reader::handleWord(const Token &token)
+{
+    const Word *word = token.overlong ? nullptr : findWord(token.text);
+    if (m_ignorable) {
+        m_ignorable = false;
+        const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
+                                    || word->action == Action::ColorTable
+                                    || word->action == Action::TextDestination);
+        if (!known)
+            return skipGroup(0);
+    }
+    if (!word)
+        return true;   // unknown words are ignored
+    return handleAction(*word, token);
+}
+
+bool Reader::handleAction(const Word &word, const Token &token)
+{
+    const std::int32_t param = token.parameter;
+    const bool has = token.hasParameter;
+    const bool on = !has || param != 0;
+    CharProps &chars = m_state.chars;
+    ParaProps &para = m_state.para;
+    // A destination word in the document's own group would hide the whole document; only groups
+    // inside it may change their destination.
+    const bool nested = m_stack.size() >= 2;
+
+    switch (word.action) {
+    case Action::SkipDestination:
+        return nested ? skipGroup(0) : true;
+    case Action::FontTable:
+        if (nested)
+            m_state.destination = Destination::FontTable;
+        return true;
+    case Action::ColorTable:
+        if (nested) {
+            m_state.destination = Destination::ColorTable;
+            m_colors.clear();
+            m_color = Color{};
+        }
+        return true;
+    case Action::TextDestination:
+        if (nested)
+            m_state.destination = Destination::Text;
+        return true;
+
+    case Action::Rtf:
+        return true;
+    case Action::Ansi:
+        m_documentCodePage = 1252;
+        return true;
+    case Action::Mac:
+        m_documentCodePage = 10000;
+        return true;
+    case Action::Pc:
+        m_documentCodePage = 437;
+        return true;
+    case Action::Pca:
+        m_documentCodePage = 850;
+        return true;
+    case Action::AnsiCodePage:
+        if (has && param > 0)
+            m_documentCodePage = param;
+        return true;
+    case Action::DefaultFont:
+        if (has && param >= 0) {
+            m_defaultFont = param;
+            m_charsChanged = true;
+        }
+        return true;
+    case Action::FontCharset:
+        if (m_state.destination == Destination::FontTable && m_fontOpen && has) {
+            m_font.charset = param;
+            if (!m_fontHasCodePage)
+                m_font.codePage = codePageForCharset(param);
+        }
+        return true;
+    case Action::FontCodePage:
+        // \cpg names the code page outright and wins over the charset, whichever comes first.
+        if (m_state.destination == Destination::FontTable && m_fontOpen && has && param > 0) {
+            m_font.codePage = param;
+            m_fontHasCodePage = true;
+        }
+        return true;
+    case Action::FontFamilyWord:
+        if (m_state.destination == Destination::FontTable && m_fontOpen)
+            m_font.family = static_cast<FontFamily>(word.value);
+        return true;
+    case Action::Red:
+    case Action::Green:
+    case Action::Blue:
+        if (m_state.destination == Destination::ColorTable) {
+            const auto level = static_cast<std::uint8_t>(std::clamp<std::int32_t>(param, 0, 255));
+            (word.action == Action::Red ? m_color.red : word.action == Action::Green ? m_color.green : m_color.blue) = level;
+            m_color.automatic = false;
+        }
+        return true;
+
+    case Action::Font:
+        if (m_state.destination == Destination::FontTable) {
+            finishFont();
+            m_font = FontEntry{};
+            m_font.index = has ? param : 0;
+            m_fontOpen = true;
+            m_fontHasCodePage = false;
+            return m_result.status == Status::Ok;
+        }
+        chars.font = has ? param : -1;
+        break;
+    case Action::Plain:
+        chars = CharProps{};
+        m_state.hidden = false;
+        break;
+    case Action::FontSize:
+        chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
+        break;
+    case Action::Bold:
+        chars.bold = on;
+        break;
+    case Action::Italic:
+        chars.italic = on;
+        break;
+    case Action::Underline:
+        chars.underline = on;
+        break;
+    case Action::UnderlineNone:
+        chars.underline = false;
+        break;
+    case Action::Strike:
+        chars.strike = on;
+        break;
+    case Action::Foreground:
+        chars.foreground = has && param >= 0 ? param : -1;
+        break;
+    case Action::Background:
+        chars.background = has && param >= 0 ? param : -1;
+        break;
+    case Action::Highlight:
+        // \highlight0 takes the highlight away, unlike \cb0.
+        chars.background = has && param > 0 ? param : -1;
+        break;
+    case Action::Super:
+        chars.position = on ? VerticalPosition::Superscript : VerticalPosition::Baseline;
+        break;
+    case Action::Sub:
+        chars.position = on ? VerticalPosition::Subscript : VerticalPosition::Baseline;
+        break;
+    case Action::NoSuperSub:
+        chars.position = VerticalPosition::Baseline;
+        break;
+    case Action::Hidden:
+        m_state.hidden = on;
+        break;
+
+    case Action::Pard:
+        para = ParaProps{};
+        return true;
+    case Action::AlignLeft:
+        para.alignment = Alignment::Left;
+        return true;
+    case Action::AlignCenter:
+        para.alignment = Alignment::Center;
+        return true;
+    case Action::AlignRight:
+        para.alignment = Alignment::Right;
+        return true;
+    case Action::AlignJustify:
+        para.alignment = Alignment::Justify;
+        return true;
+    case Action::LeftIndent:
+        para.leftIndent = clampTwips(param);
+        return true;
+    case Action::RightIndent:
+        para.rightIndent = clampTwips(param);
+        return true;
+    case Action::FirstIndent:
+        para.firstIndent = clampTwips(param);
+        return true;
+    case Action::SpaceBefore:
+        para.spaceBefore = clampTwips(param);
+        return true;
+    case Action::SpaceAfter:
+        para.spaceAfter = clampTwips(param);
+        return true;
+    case Action::InTable:
+        para.inTable = on;
+        return true;
+
+    case Action::Par:
+        if (m_state.destination != Destination::Text || m_state.hidden)
+            return true;
+        return breakParagraph();
+    case Action::Line:
+        if (m_state.destination != Destination::Text || m_state.hidden)
+            return true;
+        settle();
+        if (!flushText() || !endRowIfOutside() || !startRowIfNeeded())
+            return false;
+        m_paragraphOpen = true;
+        return call(m_handler.lineBreak(chars));
+    case Action::Tab:
+        if (!endRowIfOutside() || !startRowIfNeeded())
+            return false;
+        settle();
+        codePoint('\t');
+        return true;
+    case Action::RowDefinition:
+        m_rowCells = 0;
+        return true;
+    case Action::CellBoundary:
+        if (m_rowCells < MAX_ROW_CELLS)
+            ++m_rowCells;
+        return true;
+    case Action::Cell:
+        if (m_state.destination != Destination::Text)
+            return true;
+        settle();
+        if (!flushText())
+            return false;
+        m_state.para.inTable = true;   // a \cell is table content even when \intbl was left out
+        if (!startRowIfNeeded())
+            return false;
+        m_paragraphOpen = false;
+        return call(m_handler.cellEnd(para));
+    case Action::Row:
+        if (m_state.destination != Destination::Text)
+            return true;
+        settle();
+        if (!flushText())
+            return false;
+        m_state.para.inTable = true;
+        if (!startRowIfNeeded())
+            return false;
+        m_rowOpen = false;
+        m_paragraphOpen = false;
+        return call(m_handler.rowEnd());
+    case Action::NestedCell:
+        // Tables inside tables are flattened: their cells become tab-separated text of the outer cell.
+        settle();
+        codePoint('\t');
+        return true;
+    case Action::NestedRow:
+        if (m_state.destination != Destination::Text || m_state.hidden)
+            return true;
+        settle();
+        if (!flushText())
+            return false;
+        return call(m_handler.lineBreak(chars));
+
+    case Action::Character:
+        if (!endRowIfOutside() || !startRowIfNeeded())
+            return false;
+        settle();
+        codePoint(static_cast<char32_t>(word.value));
+        return true;
+    case Action::Unicode:
+        if (!has)
+            return true;
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
+            return false;
+        unicode(param);
+        m_pendingSkip = m_state.unicodeSkip;
+        return true;
+    case Action::UnicodeSkip:
+        m_state.unicodeSkip = has ? std::clamp<std::int32_t>(param, 0, MAX_UNICODE_SKIP) : 1;
+        return true;
+    case Action::Binary:
+        return skipBinary(token);
+    }
+    m_charsChanged = true;
+    return true;
+}
+
+bool Reader::handleSymbol(const Token &token)
+{
+    if (token.truncated)
+        return fail(Status::Truncated, token.offset);
+    char32_t cp = 0;
+    switch (token.byte) {
+    case '*':
+        if (m_justOpened)
+            m_ignorable = true;
+        return true;
+    case '\n':
+        if (m_state.destination != Destination::Text || m_state.hidden)
+            return true;
+        return breakParagraph();
+    case '\\':
+    case '{':
+    case '}':
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
+            return false;
+        byte(token.byte);
+        return true;
+    case '~':
+        cp = 0x00A0;
+        break;
+    case '-':
+        cp = 0x00AD;
+        break;
+    case '_':
+        cp = 0x2011;
+        break;
+    default:
+        return true;   // \: \| and unknown symbols carry no text
+    }
+    if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
+        return false;
+    settle();
+    codePoint(cp);
+    return true;
+}
+
+bool Reader::handleToken(const Token &token)
+{
+    const bool justOpened = m_justOpened;
+    m_justOpened = false;
+    if (m_ignorable && token.kind != TokenKind::ControlWord) {
+        m_ignorable = false;
+        if (token.kind == TokenKind::GroupClose)
+            return closeGroup();
+        if (token.kind != TokenKind::End)
+            return skipGroup(token.kind == TokenKind::GroupOpen ? 1 : 0);
+    }
+    switch (token.kind) {
+    case TokenKind::GroupOpen:
+        return openGroup(token);
+    case TokenKind::GroupClose:
+        if (m_stack.empty())
+            return fail(Status::Unbalanced, token.offset);
+        return closeGroup();
+    case TokenKind::ControlWord:
+        return handleWord(token);
+    case TokenKind::ControlSymbol:
+        if (token.byte == '*') {
+            m_justOpened = justOpened;
+            return handleSymbol(token);
+        }
+        return handleSymbol(token);
+    case TokenKind::HexByte:
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
+            return false;
+        if (m_state.destination == Destination::ColorTable)
+            return true;
+        byte(token.byte);
+        return true;
+    case TokenKind::Text:
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
+            return false;
+        textBytes(token.text);
+        return m_result.status == Status::Ok;
+    case TokenKind::End:
+        return fail(Status::Truncated, token.offset);
+    }
+    return true;
+}
+
+Result Reader::run()
+{
+    static constexpr std::string_view MAGIC = "{\\rtf";
+    const Token first = m_tokens.next();
+    const Token second = first.kind == TokenKind::GroupOpen ? m_tokens.next() : Token{};
+    if (first.kind != TokenKind::GroupOpen || first.offset != 0 || second.kind != TokenKind::ControlWord
+        || second.text != MAGIC.substr(2) || second.offset != 1) {
+        m_result.status = Status::NotRtf;
+        m_result.offset = 0;
+        m_handler.end(m_state.para);
+        return m_result;
+    }
+    m_stack.push_back(m_state);   // the state outside the document's group
+
+    bool going = true;
+    while (going) {
+        Token token = m_tokens.next();
+        if (m_pendingSkip > 0) {
+            bool consumed = false;
+            if (!skipForUnicode(token, consumed))
+                break;
+            if (consumed)
+                continue;
+        }
+        going = handleToken(token);
+        if (going && m_stack.empty())
+            break;   // the document's group is closed
+    }
+
+    if (m_result.status == Status::Stopped)
+        return m_result;
+
+    if (m_result.status == Status::Ok) {
+        // Blank lines and NULs after the last brace are common; another '}' means unbalanced braces.
+        for (;;) {
+            const Token token = m_tokens.next();
+            if (token.kind == TokenKind::End)
+                break;
+            if (token.kind == TokenKind::GroupClose) {
+                fail(Status::Unbalanced, token.offset);
+                break;
+            }
+        }
+        if (m_result.status == Status::Ok)
+            m_result.offset = m_tokens.size();
+    }
+
+    const Result outcome = m_result;
+    m_result.status = Status::Ok;
+    settle();
+    if (m_state.destination == Destination::FontTable)
+        finishFont();
+    const ParaProps &last = m_stack.empty() ? m_documentPara : m_state.para;
+    if (flushText() && endRowIfOutside() && call(m_handler.end(last)))
+        return outcome;
+    return m_result;
+}
+
+} // namespace
+
+Result read(std::string_view input, Handler &handler)
+{
+    Reader reader(input, handler);
+    return reader.run();
+}
+
+std::string describe(const Result &result)
+{
+    const std::string at = " at byte " + std::to_string(result.offset);
+    switch (result.status) {
+    case Status::Ok:
+        return "read to the end";
+    case Status::NotRtf:
+        return "not an RTF document: it does not start with {\\rtf" + at;
+    case Status::Unbalanced:
+        return "unbalanced braces: '}' without a matching '{'" + at;
+    case Status::Truncated:
+        return "the document ends too early: unclosed group or cut escape" + at;
+    case Status::TooDeep:
+        return "groups nested deeper than " + std::to_string(MAX_GROUP_DEPTH) + " levels" + at;
+    case Status::Stopped:
+        return "stopped by the handler (" + std::to_string(result.handlerValue) + ")" + at;
+    }
+    return "unknown result" + at;
+}
+
+} // namespace rtf

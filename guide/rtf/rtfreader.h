@@ -1,0 +1,120 @@
+// Second layer of the RTF reader: walks the tokens, keeps the stack of group state (character and
+// paragraph properties, destination, \uc count) and reports what the document holds to a Handler:
+// font and colour tables, text runs in UTF-8 with their character properties, paragraph, cell and
+// row ends with their paragraph properties. Plain C++, no allocation per token.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtf {
+
+enum class VerticalPosition : std::uint8_t { Baseline, Superscript, Subscript };
+enum class Alignment : std::uint8_t { Left, Center, Right, Justify };
+
+// Character properties as the document sets them. Sizes are in half-points, as RTF counts them.
+struct CharProps {
+    int font = -1;          // index into the font table (\deff already applied), -1 when none is known
+    int fontSize = 24;      // \fs: half-points, 24 when the document sets none
+    int foreground = -1;    // \cf: index into the colour table, -1 when not set
+    int background = -1;    // \cb or \highlight: index into the colour table, -1 when not set
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    VerticalPosition position = VerticalPosition::Baseline;
+
+    bool operator==(const CharProps &) const = default;
+};
+
+// Paragraph properties. Lengths are in twips (1/20 point).
+struct ParaProps {
+    Alignment alignment = Alignment::Left;
+    int leftIndent = 0;     // \li
+    int rightIndent = 0;    // \ri
+    int firstIndent = 0;    // \fi, relative to the left indent, may be negative
+    int spaceBefore = 0;    // \sb
+    int spaceAfter = 0;     // \sa
+    bool inTable = false;   // \intbl
+
+    bool operator==(const ParaProps &) const = default;
+};
+
+enum class FontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor, Tech, Bidi };
+
+struct FontEntry {
+    int index = 0;          // the N of \fN
+    std::string name;       // UTF-8, without the closing ';'
+    FontFamily family = FontFamily::Nil;
+    int charset = -1;       // \fcharset, -1 when not given
+    int codePage = 0;       // the code page used for this font's 8-bit text, 0: the document's
+};
+
+struct Color {
+    bool automatic = true;  // an empty entry: the reader's default colour
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
+
+// Receives the document's content in order. Every call may stop the reader by returning non-zero;
+// read() then returns Status::Stopped with that value in Result::handlerValue.
+class Handler {
+public:
+    virtual ~Handler() = default;
+
+    // One entry of the font table, as soon as it is complete.
+    virtual int font(const FontEntry &) { return 0; }
+    // The whole colour table, once it is closed; indexes in CharProps refer to it.
+    virtual int colorTable(const std::vector<Color> &) { return 0; }
+    // A run of text (never empty, valid UTF-8, no line ends) in one set of character properties.
+    virtual int text(std::string_view utf8, const CharProps &props) = 0;
+    // \line: a line break inside the paragraph.
+    virtual int lineBreak(const CharProps &) { return 0; }
+    // \par (also \sect and \page): the end of a paragraph with the properties it ended with.
+    virtual int paragraphEnd(const ParaProps &props) = 0;
+    // A table row begins before its first content; `cells` is the number of cells its definition
+    // declares (at least 1; more \cell marks than that may still come).
+    virtual int rowStart(int cells) { (void)cells; return 0; }
+    // \cell: the end of a table cell (its last paragraph has no \par of its own).
+    virtual int cellEnd(const ParaProps &) { return 0; }
+    // \row: the end of a table row.
+    virtual int rowEnd() { return 0; }
+    // The document's end, after everything else: `props` holds the paragraph properties that a
+    // last paragraph without its own \par ended with.
+    virtual int end(const ParaProps &props) { (void)props; return 0; }
+};
+
+enum class Status : std::uint8_t {
+    Ok,
+    NotRtf,        // does not start with "{\rtf"
+    Unbalanced,    // a closing brace with no group open
+    Truncated,     // the input ends inside a group, an escape or \bin data
+    TooDeep,       // groups nested deeper than MAX_GROUP_DEPTH
+    Stopped,       // the handler returned non-zero
+};
+
+// Groups nested deeper than this are refused: real documents stay below a few dozen levels, and the
+// bound keeps the state stack, which costs memory per level, small whatever the input.
+inline constexpr std::size_t MAX_GROUP_DEPTH = 1024;
+
+struct Result {
+    Status status = Status::Ok;
+    std::size_t offset = 0;    // where reading stopped; the input's size when it was read whole
+    int handlerValue = 0;      // Status::Stopped: what the handler returned
+
+    bool ok() const { return status == Status::Ok; }
+};
+
+// Reads the RTF document in `input` and reports its content to `handler`. What could be read before
+// an error is still delivered, and end() is called in every case but Status::Stopped.
+// Never throws (except std::bad_alloc from the handler's own work); any byte string is safe.
+Result read(std::string_view input, Handler &handler);
+
+// A one-line English message for a result, e.g. "unbalanced braces: '}' without '{' at byte 57".
+std::string describe(const Result &result);
+
+} // namespace rtf

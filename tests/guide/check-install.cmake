@@ -1,0 +1,36 @@
+# Installs the build into a scratch prefix and checks that the guide's program, desktop entry,
+# AppStream metainfo and icons land where a desktop looks for them, and that they still validate.
+# Run with -DBUILD_DIR=... -DPREFIX=... -DDESKTOP_FILE_VALIDATE=... -DAPPSTREAMCLI=...
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+
+set(id org.example.morva_talindos)
+foreach(path
+        bin/morva-talindos
+        share/applications/${id}.desktop
+        share/metainfo/${id}.metainfo.xml
+        share/icons/hicolor/16x16/apps/morva-talindos.png
+        share/icons/hicolor/32x32/apps/morva-talindos.png)
+    if(NOT EXISTS "${PREFIX}/${path}")
+        message(FATAL_ERROR "not installed: ${path}")
+    endif()
+endforeach()
+
+file(STRINGS "${PREFIX}/share/applications/${id}.desktop" icon REGEX "^Icon=")
+if(NOT icon STREQUAL "Icon=morva-talindos")
+    message(FATAL_ERROR "desktop entry names another icon: ${icon}")
+endif()
+
+execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} "${PREFIX}/share/applications/${id}.desktop" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "installed desktop entry does not validate")
+endif()
+execute_process(COMMAND ${APPSTREAMCLI} validate --no-net "${PREFIX}/share/metainfo/${id}.metainfo.xml"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "installed metainfo does not validate")
+endif()

@@ -1,0 +1,42 @@
+// Starting and waiting for child processes in tests, always with a deadline so that no test
+// waits without end.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Spawned {
+    pid_t pid = -1;
+    int output = -1; // read end of the child's stdout and stderr together, or -1
+};
+
+// Starts argv[0] (searched in PATH) with the current environment plus `environment` ("NAME=value";
+// "NAME=" with nothing after it removes NAME). With captureOutput, the child's stdout and stderr go
+// to one pipe returned in Spawned::output. extraFd, when not -1, is passed to the child as fd 3.
+Spawned spawnProcess(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                     bool captureOutput, int extraFd = -1);
+
+// Waits up to `timeout` for the child to end; returns its wait status, or nullopt if it still runs.
+std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout);
+
+// Kills the child (SIGKILL) if it still runs and reaps it.
+void killProcess(pid_t pid);
+
+// Reads everything from fd until end of file or the deadline, then closes fd.
+std::string readAll(int fd, std::chrono::milliseconds timeout);
+
+// Reads one line (without its line feed) from fd, waiting no longer than `timeout`; fd stays open.
+std::string readLine(int fd, std::chrono::milliseconds timeout);
+
+// Runs a command to its end within `timeout`; returns its wait status (nullopt on timeout) and
+// its output.
+struct RunResult {
+    std::optional<int> status;
+    std::string output;
+};
+RunResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                     std::chrono::milliseconds timeout);

@@ -1,0 +1,128 @@
+// A handler for the reader tests that writes every event into one readable transcript line, so a
+// case states what the reader reported as a short string: "[f2 fs17]descripcion|P".
+#pragma once
+
+#include "rtfreader.h"
+
+#include <string>
+#include <vector>
+
+class RecordingHandler : public rtf::Handler {
+public:
+    std::string events;                 // the transcript
+    std::vector<rtf::FontEntry> fonts;
+    std::vector<rtf::Color> colors;
+    std::vector<rtf::ParaProps> paragraphs;
+    std::vector<rtf::CharProps> runs;
+    int stopAfter = -1;                 // return non-zero from the n-th event (0 first)
+
+    int font(const rtf::FontEntry &entry) override
+    {
+        fonts.push_back(entry);
+        return next();
+    }
+    int colorTable(const std::vector<rtf::Color> &table) override
+    {
+        colors = table;
+        return next();
+    }
+    int text(std::string_view utf8, const rtf::CharProps &props) override
+    {
+        runs.push_back(props);
+        events += "[" + describe(props) + "]";
+        events += utf8;
+        return next();
+    }
+    int lineBreak(const rtf::CharProps &) override
+    {
+        events += "|L";
+        return next();
+    }
+    int paragraphEnd(const rtf::ParaProps &props) override
+    {
+        paragraphs.push_back(props);
+        events += "|P" + describe(props);
+        return next();
+    }
+    int rowStart(int cells) override
+    {
+        events += "|R" + std::to_string(cells) + ":";
+        return next();
+    }
+    int cellEnd(const rtf::ParaProps &) override
+    {
+        events += "|C";
+        return next();
+    }
+    int rowEnd() override
+    {
+        events += "|/R";
+        return next();
+    }
+    int end(const rtf::ParaProps &) override
+    {
+        events += "|E";
+        return next();
+    }
+
+    // Character properties other than the defaults, e.g. "b i f2 fs17 cf1".
+    static std::string describe(const rtf::CharProps &p)
+    {
+        std::string out;
+        auto add = [&out](const std::string &tag) { out += (out.empty() ? "" : " ") + tag; };
+        if (p.bold)
+            add("b");
+        if (p.italic)
+            add("i");
+        if (p.underline)
+            add("ul");
+        if (p.strike)
+            add("strike");
+        if (p.font >= 0)
+            add("f" + std::to_string(p.font));
+        if (p.fontSize != 24)
+            add("fs" + std::to_string(p.fontSize));
+        if (p.foreground >= 0)
+            add("cf" + std::to_string(p.foreground));
+        if (p.background >= 0)
+            add("cb" + std::to_string(p.background));
+        if (p.position == rtf::VerticalPosition::Superscript)
+            add("super");
+        if (p.position == rtf::VerticalPosition::Subscript)
+            add("sub");
+        return out;
+    }
+
+    // Paragraph properties other than the defaults, e.g. "(qc li720 intbl)".
+    static std::string describe(const rtf::ParaProps &p)
+    {
+        std::string out;
+        auto add = [&out](const std::string &tag) { out += (out.empty() ? "" : " ") + tag; };
+        if (p.alignment == rtf::Alignment::Center)
+            add("qc");
+        if (p.alignment == rtf::Alignment::Right)
+            add("qr");
+        if (p.alignment == rtf::Alignment::Justify)
+            add("qj");
+        if (p.leftIndent)
+            add("li" + std::to_string(p.leftIndent));
+        if (p.rightIndent)
+            add("ri" + std::to_string(p.rightIndent));
+        if (p.firstIndent)
+            add("fi" + std::to_string(p.firstIndent));
+        if (p.spaceBefore)
+            add("sb" + std::to_string(p.spaceBefore));
+        if (p.spaceAfter)
+            add("sa" + std::to_string(p.spaceAfter));
+        if (p.inTable)
+            add("intbl");
+        return out.empty() ? out : "(" + out + ")";
+    }
+
+private:
+    int next()
+    {
+        return stopAfter >= 0 && m_count++ == stopAfter ? 7 : 0;
+    }
+    int m_count = 0;
+};

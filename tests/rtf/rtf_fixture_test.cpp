@@ -1,0 +1,293 @@
+// Real documents from independent writers, their text compared word by word with what an independent
+// reader makes of them at test time, and rtf2text run as a program.
+//
+// The readers packaged in Debian each misread some of these files, so every document names the one
+// that reads it right:
+// - unrtf: its text output drops every \u character, so we take its HTML output, where each
+//   character comes as a numeric reference or as a named entity of unrtf's html.conf, and decode it
+//   with the table read from that same html.conf. unrtf drops raw 8-bit bytes, and after a \uN
+//   whose fallback is a plain character it loses the rest of the word.
+// - pandoc's RTF reader: reads raw 8-bit text, but breaks characters beyond U+FFFF and also loses
+//   the character after a \uN? fallback.
+// - the source: for pandoc's own RTF, which both readers above misread, the Markdown it was written
+//   from, rendered as plain text by pandoc.
+#include "rtfplaintext.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct CommandRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a shell command with stdout and stderr captured in files of a directory of its own.
+CommandRun runCommand(const std::string &command, const std::string &tag)
+{
+    const fs::path dir = fs::temp_directory_path() / ("rtf_fixture_" + tag + "_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path out = dir / "out";
+    const fs::path err = dir / "err";
+    CommandRun run;
+    const int raw = std::system((command + " >'" + out.string() + "' 2>'" + err.string() + "'").c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = readFile(out);
+    run.err = readFile(err);
+    fs::remove_all(dir);
+    return run;
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Entity name -> code point, from unrtf's html.conf: a line holding a character number (or one of
+// its named "chars." keys) is followed by the indented line unrtf writes for that character.
+std::map<std::string, char32_t> unrtfEntities()
+{
+    const fs::path conf = fs::path(UNRTF_PROGRAM).parent_path().parent_path() / "share/unrtf/html.conf";
+    const std::map<std::string, char32_t> named = {
+        {"chars.right_quote", 0x2019}, {"chars.left_quote", 0x2018}, {"chars.right_dbl_quote", 0x201D},
+        {"chars.left_dbl_quote", 0x201C}, {"chars.endash", 0x2013}, {"chars.emdash", 0x2014},
+        {"chars.bullet", 0x2022}, {"chars.lessthan", '<'}, {"chars.greaterthan", '>'}, {"chars.amp", '&'},
+        {"chars.copyright", 0xA9}, {"chars.trademark", 0x2122}, {"chars.nonbreaking_space", 0xA0},
+    };
+    std::map<std::string, char32_t> entities;
+    std::istringstream lines(readFile(conf));
+    std::string line;
+    char32_t key = 0;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] != '\t' && line[0] != ' ') {
+            key = 0;
+            if (line.find_first_not_of("0123456789") == std::string::npos)
+                key = static_cast<char32_t>(std::stoul(line));
+            else if (const auto it = named.find(line); it != named.end())
+                key = it->second;
+            continue;
+        }
+        const auto amp = line.find('&');
+        const auto semi = line.find(';', amp);
+        if (key && amp != std::string::npos && semi != std::string::npos && line[amp + 1] != '#')
+            entities.emplace(line.substr(amp + 1, semi - amp - 1), key);
+    }
+    return entities;
+}
+
+// The text of unrtf's HTML: tags become blanks, references become the characters they stand for.
+std::string htmlText(const std::string &html, const std::map<std::string, char32_t> &entities)
+{
+    std::string body = html;
+    if (const auto start = body.find("<body"); start != std::string::npos)
+        body = body.substr(start);
+    std::string out;
+    char32_t high = 0;
+    for (std::size_t i = 0; i < body.size();) {
+        if (body.compare(i, 4, "<!--") == 0) {
+            const auto end = body.find("-->", i);
+            i = end == std::string::npos ? body.size() : end + 3;
+            out += ' ';
+        } else if (body[i] == '<') {
+            // Inline tags (<b>, <font>, <span>) sit inside words; only block tags separate them.
+            const auto end = body.find('>', i);
+            std::string tag = body.substr(i + 1, (end == std::string::npos ? body.size() : end) - i - 1);
+            if (!tag.empty() && tag[0] == '/')
+                tag.erase(0, 1);
+            tag = tag.substr(0, tag.find_first_of(" \t\n/"));
+            static const std::vector<std::string> blocks = {"br", "p", "div", "td", "th", "tr", "table", "li",
+                                                            "ul", "ol", "hr", "body", "center", "h1", "h2", "h3"};
+            if (std::find(blocks.begin(), blocks.end(), tag) != blocks.end())
+                out += ' ';
+            i = end == std::string::npos ? body.size() : end + 1;
+        } else if (body[i] == '&') {
+            const auto semi = body.find(';', i);
+            const std::string name = body.substr(i + 1, semi - i - 1);
+            char32_t cp = 0xFFFD;
+            if (!name.empty() && name[0] == '#')
+                cp = static_cast<char32_t>(std::stoul(name.substr(1)));
+            else if (const auto it = entities.find(name); it != entities.end())
+                cp = it->second;
+            i = semi + 1;
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+                high = cp;
+                continue;
+            }
+            if (cp >= 0xDC00 && cp <= 0xDFFF && high)
+                cp = 0x10000 + ((high - 0xD800) << 10) + (cp - 0xDC00);
+            high = 0;
+            appendUtf8(out, cp);
+        } else {
+            out += body[i++];
+        }
+    }
+    return out;
+}
+
+// Words: runs of characters between ASCII blanks and no-break spaces.
+std::vector<std::string> words(std::string text)
+{
+    for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;)
+        text.replace(at, 2, " ");
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string word;
+    while (in >> word)
+        out.push_back(word);
+    return out;
+}
+
+std::string joined(const std::vector<std::string> &list)
+{
+    std::string out;
+    for (const auto &w : list)
+        out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+enum class Reference { Unrtf, PandocRtf, PandocSource };
+
+struct Fixture {
+    std::string name;
+    std::string file;
+    Reference reference;
+    std::string source;                     // Reference::PandocSource: the Markdown file
+    std::vector<std::string> mustContain;   // characters the document was written to carry
+};
+
+// The words of the reference reading; table rules ("-----") of pandoc's plain output are layout.
+std::vector<std::string> referenceWords(const Fixture &fixture, const fs::path &path)
+{
+    CommandRun run;
+    std::string text;
+    switch (fixture.reference) {
+    case Reference::Unrtf:
+        run = runCommand("'" UNRTF_PROGRAM "' --html '" + path.string() + "'", fixture.name);
+        text = htmlText(run.out, unrtfEntities());
+        break;
+    case Reference::PandocRtf:
+        run = runCommand("'" PANDOC_PROGRAM "' -f rtf -t plain --wrap=none '" + path.string() + "'", fixture.name);
+        text = run.out;
+        break;
+    case Reference::PandocSource:
+        run = runCommand("'" PANDOC_PROGRAM "' -f markdown -t plain --wrap=none '"
+                             + (fs::path(RTF_TEST_DATA) / fixture.source).string() + "'",
+                         fixture.name);
+        text = run.out;
+        break;
+    }
+    EXPECT_EQ(run.status, 0) << "the reference reader failed (Debian packages unrtf and pandoc): " << run.err;
+    std::vector<std::string> list = words(text);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::string &w) { return w.find_first_not_of('-') == std::string::npos; }),
+               list.end());
+    return list;
+}
+
+class RealDocument : public testing::TestWithParam<Fixture> {};
+
+TEST_P(RealDocument, ReadsLikeAnIndependentReader)
+{
+    const fs::path path = fs::path(RTF_TEST_DATA) / GetParam().file;
+    const std::string rtfBytes = readFile(path);
+    ASSERT_FALSE(rtfBytes.empty()) << path;
+
+    rtf::Result result;
+    const std::string ours = rtf::toPlainText(rtfBytes, &result);
+    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+    for (const std::string &piece : GetParam().mustContain)
+        EXPECT_NE(ours.find(piece), std::string::npos) << piece;
+
+    EXPECT_EQ(joined(words(ours)), joined(referenceWords(GetParam(), path)));
+}
+
+const Fixture FIXTURES[] = {
+    {"LibreOfficeAgainstUnrtf", "libreoffice-muestra.rtf", Reference::Unrtf, "",
+     {"pingüino", "«¿Dónde", "“Comillas curvas”", "‘simples’", "—", "–", "…", "Καλημέρα", "Привет", "日本語", "한국어",
+      "😀", "🇪🇸", "Café\tEstimulante\t1,50 €\n", "un enlace"}},
+    {"PandocAgainstItsSource", "pandoc-muestra.rtf", Reference::PandocSource, "muestra.md",
+     {"pingüino", "«¿Dónde", "“Comillas curvas”", "‘simples’", "—", "–", "…", "Καλημέρα", "Привет", "日本語", "한국어",
+      "😀", "🇪🇸", "Café\tEstimulante\t1,50 €\n", "un enlace"}},
+    {"EnscriptAgainstPandoc", "enscript-poema.rtf", Reference::PandocRtf, "", {"Con diez cañones por banda,\n", "¿Qué es la vida?", "¡señor!", "Pingüino"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, RealDocument, testing::ValuesIn(FIXTURES),
+                         [](const testing::TestParamInfo<Fixture> &info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// rtf2text as a program
+
+TEST(Rtf2text, PrintsTheGuideDocument)
+{
+    const CommandRun run = runCommand("'" RTF2TEXT_PROGRAM "' '" RTF_GUIDE_DOCUMENT "'", "guide");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "descripcion\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(Rtf2text, ReadsStandardInput)
+{
+    const CommandRun run = runCommand("printf '{\\\\rtf1 caf\\\\u233?}' | '" RTF2TEXT_PROGRAM "'", "stdin");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "café\n");
+}
+
+TEST(Rtf2text, BadDocumentGivesStatusOneAndTheTextBeforeTheFault)
+{
+    const CommandRun run = runCommand("printf '{\\\\rtf1 abc\\\\par de' | '" RTF2TEXT_PROGRAM "' -", "bad");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "abc\nde\n");
+    EXPECT_EQ(run.err, "rtf2text: standard input: the document ends too early: unclosed group or cut escape at byte 17\n");
+}
+
+TEST(Rtf2text, NotRtfAndMissingFileGiveStatusOne)
+{
+    const CommandRun notRtf = runCommand("printf 'hola' | '" RTF2TEXT_PROGRAM "'", "notrtf");
+    EXPECT_EQ(notRtf.status, 1);
+    EXPECT_EQ(notRtf.out, "");
+    EXPECT_NE(notRtf.err.find("not an RTF document"), std::string::npos) << notRtf.err;
+
+    const CommandRun missing = runCommand("'" RTF2TEXT_PROGRAM "' /nonexistent/file.rtf", "missing");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "rtf2text: /nonexistent/file.rtf: No such file or directory\n");
+}
+
+} // namespace
