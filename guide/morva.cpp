@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -111,6 +113,13 @@ QGroupBox *newFrame(QWidget *parent, const char *name, const QString &caption, c
     frame->setAccessibleName(caption);
     frame->setFocusPolicy(Qt::NoFocus);
     setColours(frame, captionColour, BLACK);
+    // The frame's line runs through the middle of its caption, as in the classic look the layout
+    // was drawn for; styles that put the caption above the line (Fusion) push the line down onto
+    // the controls placed near the frame's top edge. The style belongs to the frame.
+    if (QStyle *classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+        classic->setParent(frame);
+        frame->setStyle(classic);
+    }
     return frame;
 }
 

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -176,6 +178,28 @@ TEST(Controls, NoTwoInOneContainerOverlapWithTheDefaultFont)
             EXPECT_FALSE(control(window, a.name)->geometry().intersects(control(window, b.name)->geometry()))
                 << a.name << " overlaps " << b.name;
         }
+    }
+}
+
+// The frame's line must pass above the controls near its top edge, not through them: a style that
+// draws the caption above the line moves the line down onto the selector and its label. The line
+// is found where the user sees it, as the first painted row near the frame's right edge.
+TEST(Controls, FrameLinesRunAboveTheControlsInsideThem)
+{
+    const morva window(WEB, CREDIT);
+    for (QGroupBox *frame : {window.Frame1, window.Frame2}) {
+        const QImage image = frame->grab().toImage();
+        const int x = image.width() - 4 * int(image.devicePixelRatio());
+        int line = -1;
+        for (int y = 0; y < image.height() && line < 0; ++y) {
+            if (QColor(image.pixel(x, y)) != BLACK)
+                line = int(y / image.devicePixelRatio());
+        }
+        int topmost = frame->height();
+        for (const QWidget *child : frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            topmost = std::min(topmost, child->y());
+        EXPECT_GE(line, 0) << qPrintable(frame->objectName()) << ": no line drawn";
+        EXPECT_LT(line, topmost) << qPrintable(frame->objectName());
     }
 }
 
