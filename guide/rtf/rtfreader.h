@@ -109,10 +109,16 @@ struct Result {
     bool ok() const { return status == Status::Ok; }
 };
 
+struct ReadOptions {
+    // Stretches of text, hex escapes and \uN are read by one scan instead of token by token. The
+    // events are the same either way; turning it off checks exactly that.
+    bool textScan = true;
+};
+
 // Reads the RTF document in `input` and reports its content to `handler`. What could be read before
 // an error is still delivered, and end() is called in every case but Status::Stopped.
 // Never throws (except std::bad_alloc from the handler's own work); any byte string is safe.
-Result read(std::string_view input, Handler &handler);
+Result read(std::string_view input, Handler &handler, const ReadOptions &options = {});
 
 // A one-line English message for a result, e.g. "unbalanced braces: '}' without '{' at byte 57".
 std::string describe(const Result &result);

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -472,6 +474,41 @@ const HostileCase HOSTILE_CASES[] = {
      rtf::Status::Unbalanced},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(HOSTILE_CASES), rowName<HostileCase>);
+
+// ---------------------------------------------------------------------------------------------
+// The text scan reports exactly what the token-by-token path reports
+
+TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
+{
+    std::vector<std::string> inputs = {readFile(RTF_GUIDE_DOCUMENT)};
+    const auto add = [&inputs](const auto &table) {
+        for (const auto &row : table)
+            inputs.push_back(row.rtf);
+    };
+    add(CODE_PAGE_CASES);
+    add(UNICODE_CASES);
+    add(DESTINATION_CASES);
+    add(BREAK_CASES);
+    add(FORMATTING_CASES);
+    add(ERROR_CASES);
+    // Runs longer than the reader's buffer, and fallbacks of every kind after \u.
+    inputs.push_back("{\\rtf1 " + repeat("caf\\'e9 \\u233?x ", 40000) + "}");
+    inputs.push_back("{\\rtf1\\uc1 \\u233\\'e9\\u233 a\\u233{x}\\u233\\b\\u233\r\nz\\uc2\\u233\\'e9\\'e9\\u99999999999 }");
+
+    for (const std::string &input : inputs) {
+        RecordingHandler scanned;
+        RecordingHandler tokens;
+        const rtf::Result a = rtf::read(input, scanned);
+        const rtf::Result b = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
+        const auto differ = std::mismatch(scanned.events.begin(), scanned.events.end(), tokens.events.begin(), tokens.events.end());
+        EXPECT_TRUE(scanned.events == tokens.events)
+            << "from event byte " << (differ.first - scanned.events.begin()) << ": "
+            << std::string(differ.first, scanned.events.end()).substr(0, 80) << " / "
+            << std::string(differ.second, tokens.events.end()).substr(0, 80) << "\nin " << input.substr(0, 200);
+        EXPECT_EQ(a.status, b.status) << input.substr(0, 200);
+        EXPECT_EQ(a.offset, b.offset) << input.substr(0, 200);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Code pages
