@@ -711,7 +711,7 @@ void Reader::scanText()
     const auto *data = reinterpret_cast<const unsigned char *>(input.data());
     const std::size_t size = input.size();
     std::size_t p = m_tokens.position();
-    const std::size_t start = p;
+    std::size_t lineEnds = 0;   // bare CR and LF are no tokens: "{\r\n\*" still opens with \*
 
     // Neither the font nor the character properties change inside the scan, so the code page and
     // the run are settled once; bytes of a single-byte page are then decoded right here.
@@ -749,6 +749,7 @@ void Reader::scanText()
         }
         if (c == '\r' || c == '\n') {
             ++p;
+            ++lineEnds;
             continue;
         }
         if (c == '{' || c == '}')
@@ -811,10 +812,9 @@ void Reader::scanText()
         m_pendingSkip = skip;
         break;
     }
-    if (p != start) {
+    if (p - m_tokens.position() > lineEnds)
         m_justOpened = false;
-        m_tokens.setPosition(p);
-    }
+    m_tokens.setPosition(p);
 }
 
 // ---- paragraphs and tables

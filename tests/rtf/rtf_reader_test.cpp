@@ -266,6 +266,7 @@ const TextCase DESTINATION_CASES[] = {
     {"Themedata", "{\\rtf1 a{\\*\\themedata 504b}b}", "ab\n"},
     {"UnknownIgnorable", "{\\rtf1 a{\\*\\unknownthing x{y}}b}", "ab\n"},
     {"IgnorableWithoutWord", "{\\rtf1 a{\\*{x}y}b}", "ab\n"},
+    {"IgnorableAfterLineEndInsideTheBrace", "{\\rtf1 a{\r\n\\*\\cs24 Teletype;}b}", "ab\n"},
     {"StarNotAfterBraceIsIgnored", "{\\rtf1 a\\*b}", "ab\n"},
     {"DestinationWordAtDocumentLevel", "{\\rtf1 \\info a}", "a\n"},
     {"BinaryDataInsideSkippedDestination", "{\\rtf1 a{\\*\\blipuid\\bin2 }}}b}", "ab\n"},
