@@ -284,28 +284,21 @@ struct WordIndex {
     static constexpr std::size_t SLOTS = 1024;   // a power of two, about four times the words
     std::array<std::int16_t, SLOTS> slots;
 
-    static std::uint32_t hash(std::string_view name)
-    {
-        std::uint32_t h = 2166136261u;
-        for (char c : name)
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return h;
-    }
-
     WordIndex()
     {
         slots.fill(-1);
         for (std::size_t i = 0; i < std::size(WORDS); ++i) {
-            std::size_t slot = hash(WORDS[i].name) & (SLOTS - 1);
+            std::size_t slot = wordHash(WORDS[i].name) & (SLOTS - 1);
             while (slots[slot] >= 0)
                 slot = (slot + 1) & (SLOTS - 1);
             slots[slot] = static_cast<std::int16_t>(i);
         }
     }
 
-    const Word *find(std::string_view name) const
+    // `hash` is wordHash(name).
+    const Word *find(std::string_view name, std::uint32_t hash) const
     {
-        for (std::size_t slot = hash(name) & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
+        for (std::size_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
             const int index = slots[slot];
             if (index < 0)
                 return nullptr;
@@ -369,6 +362,20 @@ void appendUtf8(std::string &out, char32_t cp)
     }
 }
 
+// Whether any of eight bytes is not printable plain ASCII: a control byte, DEL, an 8-bit byte, or
+// one of \\ { }. Each test sets a byte's high bit where it matches (and maybe in higher bytes
+// after a match), so the result is exact as a yes or no.
+bool needsLook(std::uint64_t x)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t below = (x - ONES * 0x20) & ~x & HIGH;
+    return ((x & HIGH) | below | zeroByte(x ^ (ONES * '\\')) | zeroByte(x ^ (ONES * '{')) | zeroByte(x ^ (ONES * '}'))
+            | zeroByte(x ^ (ONES * 0x7F)))
+        != 0;
+}
+
 // Control characters other than the tab carry no text in RTF (line ends are \par and \line).
 bool isDroppedControl(char32_t cp)
 {
@@ -381,7 +388,7 @@ bool isDroppedControl(char32_t cp)
 class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
-        : m_tokens(input), m_handler(handler), m_options(options)
+        : m_tokens(input), m_handler(handler), m_options(options), m_wantsCharProps(handler.wantsCharProps())
     {
     }
 
@@ -401,7 +408,6 @@ private:
     void scanText();
     void prepareRun();
     void appendPoint(char32_t cp);
-    void appendBytes(const char *bytes, std::size_t count);
 
     void textBytes(std::string_view bytes);
     void byte(unsigned char b);
@@ -416,13 +422,21 @@ private:
     void finishFont();
     void finishColor();
 
-    int codePage();
+    int codePage()
+    {
+        if (m_state.destination != Destination::FontTable && m_cachedDocumentPage == m_documentCodePage
+            && m_cachedFont == (m_state.chars.font >= 0 ? m_state.chars.font : m_defaultFont))
+            return m_cachedPage;
+        return lookUpCodePage();
+    }
+    int lookUpCodePage();
     bool call(int value);
     bool fail(Status status, std::size_t offset);
 
     Tokenizer m_tokens;
     Handler &m_handler;
     ReadOptions m_options;
+    bool m_wantsCharProps;
     Result m_result;
 
     std::vector<GroupState> m_stack;   // enclosing groups; m_state is the innermost one
@@ -480,7 +494,7 @@ bool Reader::fail(Status status, std::size_t offset)
     return false;
 }
 
-int Reader::codePage()
+int Reader::lookUpCodePage()
 {
     // A font's name is written in its own code page, except that the Symbol font's name is not
     // drawn with its own glyphs.
@@ -537,13 +551,15 @@ void Reader::codePoint(char32_t cp)
 // Text with other character properties than the run so far starts a run of its own.
 void Reader::prepareRun()
 {
+    m_charsChanged = false;
+    if (m_runSize && !m_wantsCharProps)
+        return;
     CharProps props = m_state.chars;
     if (props.font < 0)
         props.font = m_defaultFont;
     if (m_runSize && !(props == m_runProps))
         flushText();
     m_runProps = props;
-    m_charsChanged = false;
 }
 
 void Reader::byte(unsigned char b)
@@ -687,20 +703,6 @@ void Reader::appendPoint(char32_t cp)
     }
 }
 
-void Reader::appendBytes(const char *bytes, std::size_t count)
-{
-    while (count > 0) {
-        if (m_runSize >= RUN_LIMIT)
-            flushText();
-        const std::size_t room = RUN_LIMIT + 8 - m_runSize;
-        const std::size_t n = count < room ? count : room;
-        std::memcpy(m_run.get() + m_runSize, bytes, n);
-        m_runSize += n;
-        bytes += n;
-        count -= n;
-    }
-}
-
 // The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped
 // \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would, and
 // stops at anything else (a brace, another control word or symbol), leaving it to the tokens.
@@ -734,17 +736,32 @@ void Reader::scanText()
     while (p < size) {
         const unsigned char c = data[p];
         if (BYTE_CLASSES.printable[c]) {
-            std::size_t q = p + 1;
-            while (q < size && BYTE_CLASSES.printable[data[q]])
-                ++q;
             if (m_highSurrogate || m_utf8Needed) {
                 byte(c);   // settles what is pending exactly as one byte at a time would
                 ++p;
                 continue;
             }
-            appendBytes(input.data() + p, q - p);
+            // Printable ASCII is copied as it is, eight bytes at a time while none of them needs a
+            // second look, then byte by byte up to the next byte that does.
+            if (m_runSize >= RUN_LIMIT)
+                flushText();
+            char *out = m_run.get();
+            std::size_t n = m_runSize;
+            const std::size_t room = RUN_LIMIT + 8 - n;
+            const std::size_t stop = size - p < room ? size : p + room;
+            while (p + 8 <= stop) {
+                std::uint64_t chunk;
+                std::memcpy(&chunk, data + p, 8);
+                if (needsLook(chunk))
+                    break;
+                std::memcpy(out + n, &chunk, 8);
+                n += 8;
+                p += 8;
+            }
+            while (p < stop && BYTE_CLASSES.printable[data[p]])
+                out[n++] = static_cast<char>(data[p++]);
+            m_runSize = n;
             m_paragraphOpen = true;
-            p = q;
             continue;
         }
         if (c == '\r' || c == '\n') {
@@ -994,7 +1011,7 @@ bool Reader::skipForUnicode(Token &token, bool &consumed)
 
 bool Reader::handleWord(const Token &token)
 {
-    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text);
+    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
     if (m_ignorable) {
         m_ignorable = false;
         const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable

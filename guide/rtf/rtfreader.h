@@ -66,6 +66,11 @@ class Handler {
 public:
     virtual ~Handler() = default;
 
+    // A handler that looks only at the characters (plain text) returns false: text() then gets
+    // longer runs that may span changes of character properties, with the properties at the
+    // run's start, and reading is faster. Asked once, before the first event.
+    virtual bool wantsCharProps() const { return true; }
+
     // One entry of the font table, as soon as it is complete.
     virtual int font(const FontEntry &) { return 0; }
     // The whole colour table, once it is closed; indexes in CharProps refer to it.

@@ -15,10 +15,14 @@ Token Tokenizer::word(std::size_t offset)
 
     const std::size_t start = offset + 1;
     m_pos = start;
-    while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Letter))
+    std::uint32_t hash = 2166136261u;
+    while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Letter)) {
+        hash = (hash ^ data[m_pos]) * 16777619u;
         ++m_pos;
+    }
     const std::size_t length = m_pos - start;
     token.overlong = length > MAX_WORD_LENGTH;
+    token.hash = hash;
     token.text = std::string_view(m_input.data() + start, token.overlong ? MAX_WORD_LENGTH : length);
 
     bool negative = false;

@@ -33,11 +33,22 @@ struct Token {
     std::size_t offset = 0;    // byte offset of the token's first byte in the input
     std::string_view text;     // ControlWord: the name; Text: the bytes
     std::int32_t parameter = 0;
+    std::uint32_t hash = 0;    // ControlWord: wordHash() of the name, computed while reading it
     bool hasParameter = false;
     bool overlong = false;     // ControlWord longer than MAX_WORD_LENGTH
     bool truncated = false;    // the input ended inside this token (a lone "\" or "\'h")
     unsigned char byte = 0;    // ControlSymbol: the symbol; HexByte: the decoded byte
 };
+
+// The hash of a control word's name (FNV-1a), which the tokenizer computes as it reads the letters
+// and the reader's word table is keyed by.
+constexpr std::uint32_t wordHash(std::string_view name)
+{
+    std::uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
 
 // Byte classes for the tokenizer's scans, shared by every tokenizer.
 struct ByteClasses {
