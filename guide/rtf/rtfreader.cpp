@@ -343,23 +343,35 @@ int clampTwips(std::int32_t value)
     return std::clamp<std::int32_t>(value, -MAX_TWIPS, MAX_TWIPS);
 }
 
-void appendUtf8(std::string &out, char32_t cp)
+// Writes `cp` in UTF-8 to `out` (room for four bytes) and returns the number of bytes written.
+std::size_t encodeUtf8(char *out, char32_t cp)
 {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        out[0] = static_cast<char>(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    char bytes[4];
+    out.append(bytes, encodeUtf8(bytes, cp));
 }
 
 // Whether any of eight bytes is not printable plain ASCII: a control byte, DEL, an 8-bit byte, or
@@ -681,26 +693,7 @@ void Reader::appendPoint(char32_t cp)
 {
     if (m_runSize > RUN_LIMIT)
         flushText();
-    char *out = m_run.get() + m_runSize;
-    if (cp < 0x80) {
-        out[0] = static_cast<char>(cp);
-        m_runSize += 1;
-    } else if (cp < 0x800) {
-        out[0] = static_cast<char>(0xC0 | (cp >> 6));
-        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        m_runSize += 2;
-    } else if (cp < 0x10000) {
-        out[0] = static_cast<char>(0xE0 | (cp >> 12));
-        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        m_runSize += 3;
-    } else {
-        out[0] = static_cast<char>(0xF0 | (cp >> 18));
-        out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-        m_runSize += 4;
-    }
+    m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
 }
 
 // The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped
