@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <array>
+#include <bit>
 #include <iterator>
 #include <unordered_map>
 
@@ -374,18 +375,17 @@ void appendUtf8(std::string &out, char32_t cp)
     out.append(bytes, encodeUtf8(bytes, cp));
 }
 
-// Whether any of eight bytes is not printable plain ASCII: a control byte, DEL, an 8-bit byte, or
-// one of \\ { }. Each test sets a byte's high bit where it matches (and maybe in higher bytes
-// after a match), so the result is exact as a yes or no.
-bool needsLook(std::uint64_t x)
+// Marks the bytes of eight (read little-endian) that are not printable plain ASCII: control bytes,
+// DEL, 8-bit bytes, and \\ { }. Each test sets a byte's high bit where it matches, and may also
+// set it in bytes after a match, never before: the lowest mark is exact, the rest are not.
+std::uint64_t needsLook(std::uint64_t x)
 {
     constexpr std::uint64_t ONES = 0x0101010101010101ULL;
     constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
     const auto zeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
     const std::uint64_t below = (x - ONES * 0x20) & ~x & HIGH;
     return ((x & HIGH) | below | zeroByte(x ^ (ONES * '\\')) | zeroByte(x ^ (ONES * '{')) | zeroByte(x ^ (ONES * '}'))
-            | zeroByte(x ^ (ONES * 0x7F)))
-        != 0;
+            | zeroByte(x ^ (ONES * 0x7F)));
 }
 
 // Control characters other than the tab carry no text in RTF (line ends are \par and \line).
@@ -745,11 +745,19 @@ void Reader::scanText()
             while (p + 8 <= stop) {
                 std::uint64_t chunk;
                 std::memcpy(&chunk, data + p, 8);
-                if (needsLook(chunk))
-                    break;
-                std::memcpy(out + n, &chunk, 8);
-                n += 8;
-                p += 8;
+                const std::uint64_t marks = needsLook(chunk);
+                std::memcpy(out + n, &chunk, 8);   // the room has the slack for it
+                if (marks == 0) {
+                    n += 8;
+                    p += 8;
+                    continue;
+                }
+                if constexpr (std::endian::native == std::endian::little) {
+                    const std::size_t plain = static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                    n += plain;
+                    p += plain;
+                }
+                break;
             }
             while (p < stop && BYTE_CLASSES.printable[data[p]])
                 out[n++] = static_cast<char>(data[p++]);
