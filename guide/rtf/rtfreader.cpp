@@ -1211,7 +1211,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
         m_paragraphOpen = true;
         return call(m_handler.lineBreak(chars));
     case Action::Tab:
-        if (!endRowIfOutside() || !startRowIfNeeded())
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
             return false;
         settle();
         codePoint('\t');
@@ -1260,7 +1260,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return call(m_handler.lineBreak(chars));
 
     case Action::Character:
-        if (!endRowIfOutside() || !startRowIfNeeded())
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
             return false;
         settle();
         codePoint(static_cast<char32_t>(word.value));

@@ -148,6 +148,11 @@ struct TokenCase {
     std::string expected;
 };
 
+void PrintTo(const TokenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class Tokenizer : public testing::TestWithParam<TokenCase> {};
 
 TEST_P(Tokenizer, CutsBytesIntoTokens)
@@ -194,6 +199,11 @@ struct TextCase {
     std::string rtf;
     std::string text;   // the plain text expected
 };
+
+void PrintTo(const TextCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class PlainTextCase : public testing::TestWithParam<TextCase> {};
 
@@ -312,6 +322,11 @@ struct EventCase {
     std::string events;
 };
 
+void PrintTo(const EventCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class Formatting : public testing::TestWithParam<EventCase> {};
 
 TEST_P(Formatting, ReportsTheProperties)
@@ -357,6 +372,11 @@ struct ErrorCase {
     std::size_t offset;
     std::string text;   // the plain text delivered anyway
 };
+
+void PrintTo(const ErrorCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class Errors : public testing::TestWithParam<ErrorCase> {};
 
@@ -413,6 +433,11 @@ struct HostileCase {
     std::function<std::string()> make;
     rtf::Status status;
 };
+
+void PrintTo(const HostileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class Hostile : public testing::TestWithParam<HostileCase> {};
 
