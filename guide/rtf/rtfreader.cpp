@@ -1289,10 +1289,6 @@ bool Reader::handleSymbol(const Token &token)
         return fail(Status::Truncated, token.offset);
     char32_t cp = 0;
     switch (token.byte) {
-    case '*':
-        if (m_justOpened)
-            m_ignorable = true;
-        return true;
     case '\n':
         if (m_state.destination != Destination::Text || m_state.hidden)
             return true;
@@ -1345,8 +1341,9 @@ bool Reader::handleToken(const Token &token)
         return handleWord(token);
     case TokenKind::ControlSymbol:
         if (token.byte == '*') {
-            m_justOpened = justOpened;
-            return handleSymbol(token);
+            if (justOpened)
+                m_ignorable = true;
+            return true;
         }
         return handleSymbol(token);
     case TokenKind::HexByte:
