@@ -1,15 +1,16 @@
 // The reader: a loop over tokens with an explicit stack of group state, so any nesting depth costs
-// no native stack. Control words are looked up in one sorted table and acted on in one switch.
+// no native stack. Control words are looked up in one table and acted on in one switch; stretches
+// of plain text and escapes are read by a scan that gives the same events as the tokens.
 #include "rtfreader.h"
 
 #include "rtfcodepages.h"
 #include "rtftokenizer.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <iterator>
 #include <unordered_map>
 
