@@ -9,6 +9,14 @@
 #include <string>
 #include <string_view>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define RTF2TEXT_MMAP 1
+#endif
+
 namespace {
 
 bool readAll(std::FILE *file, std::string &out)
@@ -27,6 +35,37 @@ void writeOut(void *, std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// A regular file is mapped rather than read: no copy, and no memory beyond the file's own pages.
+// Returns false (errno set, or 0 when the file is simply not mappable) to fall back to reading.
+bool mapFile(const char *path, std::string_view &contents)
+{
+#ifdef RTF2TEXT_MMAP
+    const int fd = ::open(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) {
+        ::close(fd);
+        errno = 0;
+        return false;
+    }
+    void *data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    ::close(fd);
+    if (data == MAP_FAILED) {
+        errno = 0;
+        return false;
+    }
+    ::madvise(data, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+    contents = std::string_view(static_cast<const char *>(data), static_cast<std::size_t>(info.st_size));
+    return true;
+#else
+    (void)path;
+    (void)contents;
+    errno = 0;
+    return false;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -38,24 +77,27 @@ int main(int argc, char **argv)
     const bool fromStdin = argc < 2 || std::strcmp(argv[1], "-") == 0;
     const char *name = fromStdin ? "standard input" : argv[1];
 
-    std::string input;
-    std::FILE *file = fromStdin ? stdin : std::fopen(argv[1], "rb");
-    if (!file) {
-        std::fprintf(stderr, "rtf2text: %s: %s\n", name, std::strerror(errno));
-        return 1;
-    }
-    if (!fromStdin && std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0)
-            input.reserve(static_cast<std::size_t>(size));
-        std::rewind(file);
-    }
-    const bool readOk = readAll(file, input);
-    if (!fromStdin)
-        std::fclose(file);
-    if (!readOk) {
-        std::fprintf(stderr, "rtf2text: %s: read error\n", name);
-        return 1;
+    std::string buffer;
+    std::string_view input;
+    if (fromStdin || !mapFile(argv[1], input)) {
+        if (!fromStdin && errno != 0) {
+            std::fprintf(stderr, "rtf2text: %s: %s\n", name, std::strerror(errno));
+            return 1;
+        }
+        std::FILE *file = fromStdin ? stdin : std::fopen(argv[1], "rb");
+        if (!file) {
+            std::fprintf(stderr, "rtf2text: %s: %s\n", name, std::strerror(errno));
+            return 1;
+        }
+        const bool readOk = readAll(file, buffer);
+        const int readError = errno;
+        if (!fromStdin)
+            std::fclose(file);
+        if (!readOk) {
+            std::fprintf(stderr, "rtf2text: %s: %s\n", name, readError ? std::strerror(readError) : "read error");
+            return 1;
+        }
+        input = buffer;
     }
 
     rtf::PlainTextHandler handler(writeOut, nullptr);

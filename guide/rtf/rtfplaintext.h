@@ -24,6 +24,7 @@ public:
     // Gives what is buffered to the sink; called by end() too.
     void flush();
 
+    bool wantsCharProps() const override { return false; }
     int text(std::string_view utf8, const CharProps &props) override;
     int lineBreak(const CharProps &props) override;
     int paragraphEnd(const ParaProps &props) override;

@@ -1,5 +1,6 @@
 // The reader: a loop over tokens with an explicit stack of group state, so any nesting depth costs
-// no native stack. Control words are looked up in one sorted table and acted on in one switch.
+// no native stack. Control words are looked up in one table and acted on in one switch; stretches
+// of plain text and escapes are read by a scan that gives the same events as the tokens.
 #include "rtfreader.h"
 
 #include "rtfcodepages.h"
@@ -7,6 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <memory>
 #include <iterator>
 #include <unordered_map>
 
@@ -41,7 +45,7 @@ struct Word {
     int value = 0;   // FontFamilyWord: the family; Character: the code point
 };
 
-// Sorted by name (byte order); checked once at start-up.
+// In alphabetical order for the reader's sake; the lookup hashes them.
 constexpr Word WORDS[] = {
     {"annotation", Action::SkipDestination},
     {"ansi", Action::Ansi},
@@ -276,43 +280,39 @@ constexpr Word WORDS[] = {
     {"zwnj", Action::Character, 0x200C},
 };
 
-// The table split by first letter, so a lookup compares against a handful of names only.
+// The table as an open-addressing hash: a lookup hashes the name once and compares it with one
+// entry, or a few when names collide.
 struct WordIndex {
-    std::array<std::uint16_t, 27> start{};   // start['x' - 'a'] .. start['x' - 'a' + 1]
-    bool sorted = true;
+    static constexpr std::size_t SLOTS = 1024;   // a power of two, about four times the words
+    std::array<std::int16_t, SLOTS> slots;
 
     WordIndex()
     {
-        constexpr std::size_t count = std::size(WORDS);
-        sorted = std::is_sorted(std::begin(WORDS), std::end(WORDS),
-                                [](const Word &a, const Word &b) { return a.name < b.name; });
-        std::size_t i = 0;
-        for (int letter = 0; letter < 26; ++letter) {
-            start[letter] = static_cast<std::uint16_t>(i);
-            while (i < count && WORDS[i].name[0] == 'a' + letter)
-                ++i;
+        slots.fill(-1);
+        for (std::size_t i = 0; i < std::size(WORDS); ++i) {
+            std::size_t slot = wordHash(WORDS[i].name) & (SLOTS - 1);
+            while (slots[slot] >= 0)
+                slot = (slot + 1) & (SLOTS - 1);
+            slots[slot] = static_cast<std::int16_t>(i);
         }
-        start[26] = static_cast<std::uint16_t>(i);
+    }
+
+    // `hash` is wordHash(name).
+    const Word *find(std::string_view name, std::uint32_t hash) const
+    {
+        for (std::size_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
+            const int index = slots[slot];
+            if (index < 0)
+                return nullptr;
+            if (WORDS[index].name == name)
+                return &WORDS[index];
+        }
     }
 };
 
-const Word *findWord(std::string_view name)
-{
-    static const WordIndex index;
-    const unsigned char first = static_cast<unsigned char>(name[0]);
-    if (first < 'a' || first > 'z')
-        return nullptr;   // every word we act on is lower case; "mmathPr" has its capital later
-    const Word *begin = WORDS + index.start[first - 'a'];
-    const Word *end = WORDS + index.start[first - 'a' + 1];
-    if (!index.sorted) {
-        begin = std::begin(WORDS);
-        end = std::end(WORDS);
-        const Word *found = std::find_if(begin, end, [&](const Word &w) { return w.name == name; });
-        return found != end ? found : nullptr;
-    }
-    const Word *found = std::lower_bound(begin, end, name, [](const Word &w, std::string_view n) { return w.name < n; });
-    return found != end && found->name == name ? found : nullptr;
-}
+static_assert(std::size(WORDS) < WordIndex::SLOTS / 2, "the hash needs free slots to stay fast");
+
+const WordIndex WORD_INDEX;
 
 // ---------------------------------------------------------------------------------------------
 // Group state
@@ -334,6 +334,9 @@ constexpr int MAX_HALF_POINTS = 32767;
 // Word allows 63 cells in a row; the bound only keeps a hostile row definition from asking a
 // handler for millions of columns.
 constexpr int MAX_ROW_CELLS = 1000;
+// Text is handed to the handler at least every this many bytes, so that a long document in one
+// format never sits in memory twice.
+constexpr std::size_t RUN_LIMIT = 64 * 1024;
 // \ucN larger than this would only skip up to the group's end anyway.
 constexpr int MAX_UNICODE_SKIP = 1 << 16;
 
@@ -342,23 +345,48 @@ int clampTwips(std::int32_t value)
     return std::clamp<std::int32_t>(value, -MAX_TWIPS, MAX_TWIPS);
 }
 
-void appendUtf8(std::string &out, char32_t cp)
+// Writes `cp` in UTF-8 to `out` (room for four bytes) and returns the number of bytes written.
+std::size_t encodeUtf8(char *out, char32_t cp)
 {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        out[0] = static_cast<char>(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (cp >> 6));
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (cp >> 12));
+        out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (cp >> 18));
+    out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void appendUtf8(std::string &out, char32_t cp)
+{
+    char bytes[4];
+    out.append(bytes, encodeUtf8(bytes, cp));
+}
+
+// Marks the bytes of eight (read little-endian) that are not printable plain ASCII: control bytes,
+// DEL, 8-bit bytes, and \\ { }. Each test sets a byte's high bit where it matches, and may also
+// set it in bytes after a match, never before: the lowest mark is exact, the rest are not.
+std::uint64_t needsLook(std::uint64_t x)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t below = (x - ONES * 0x20) & ~x & HIGH;
+    return ((x & HIGH) | below | zeroByte(x ^ (ONES * '\\')) | zeroByte(x ^ (ONES * '{')) | zeroByte(x ^ (ONES * '}'))
+            | zeroByte(x ^ (ONES * 0x7F)));
 }
 
 // Control characters other than the tab carry no text in RTF (line ends are \par and \line).
@@ -372,7 +400,10 @@ bool isDroppedControl(char32_t cp)
 
 class Reader {
 public:
-    Reader(std::string_view input, Handler &handler) : m_tokens(input), m_handler(handler) {}
+    Reader(std::string_view input, Handler &handler, const ReadOptions &options)
+        : m_tokens(input), m_handler(handler), m_options(options), m_wantsCharProps(handler.wantsCharProps())
+    {
+    }
 
     Result run();
 
@@ -387,6 +418,9 @@ private:
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
+    void scanText();
+    void prepareRun();
+    void appendPoint(char32_t cp);
 
     void textBytes(std::string_view bytes);
     void byte(unsigned char b);
@@ -401,12 +435,21 @@ private:
     void finishFont();
     void finishColor();
 
-    int codePage();
+    int codePage()
+    {
+        if (m_state.destination != Destination::FontTable && m_cachedDocumentPage == m_documentCodePage
+            && m_cachedFont == (m_state.chars.font >= 0 ? m_state.chars.font : m_defaultFont))
+            return m_cachedPage;
+        return lookUpCodePage();
+    }
+    int lookUpCodePage();
     bool call(int value);
     bool fail(Status status, std::size_t offset);
 
     Tokenizer m_tokens;
     Handler &m_handler;
+    ReadOptions m_options;
+    bool m_wantsCharProps;
     Result m_result;
 
     std::vector<GroupState> m_stack;   // enclosing groups; m_state is the innermost one
@@ -417,10 +460,15 @@ private:
     int m_documentCodePage = CODE_PAGE_DEFAULT;
     int m_defaultFont = -1;
     std::unordered_map<int, int> m_fontCodePages;   // font index -> code page, 0: the document's
-    int m_cachedFont = -2;
-    int m_cachedCodePage = 0;
+    int m_cachedFont = -2;             // the font and document page m_cachedPage was found for
+    int m_cachedDocumentPage = 0;
+    int m_cachedPage = 0;
+    const char16_t *m_cachedUpperHalf = nullptr;
 
-    std::string m_run;                 // text not yet given to the handler
+    // Text not yet given to the handler, in a buffer of fixed size: it is handed on whenever it
+    // holds RUN_LIMIT bytes, and one character never needs more than the slack beyond that.
+    std::unique_ptr<char[]> m_run{new char[RUN_LIMIT + 8]};
+    std::size_t m_runSize = 0;
     CharProps m_runProps;
     bool m_charsChanged = true;        // the character state may differ from m_runProps
     bool m_paragraphOpen = false;      // something since the last paragraph end
@@ -459,20 +507,22 @@ bool Reader::fail(Status status, std::size_t offset)
     return false;
 }
 
-int Reader::codePage()
+int Reader::lookUpCodePage()
 {
-    const int font = m_state.chars.font >= 0 ? m_state.chars.font : m_defaultFont;
-    if (font != m_cachedFont) {
-        const auto found = m_fontCodePages.find(font);
-        const int page = found != m_fontCodePages.end() ? found->second : 0;
-        m_cachedFont = font;
-        m_cachedCodePage = page;
-    }
     // A font's name is written in its own code page, except that the Symbol font's name is not
     // drawn with its own glyphs.
     if (m_state.destination == Destination::FontTable && m_fontOpen)
         return m_font.codePage && m_font.codePage != CODE_PAGE_SYMBOL ? m_font.codePage : m_documentCodePage;
-    return m_cachedCodePage ? m_cachedCodePage : m_documentCodePage;
+    const int font = m_state.chars.font >= 0 ? m_state.chars.font : m_defaultFont;
+    if (font != m_cachedFont || m_documentCodePage != m_cachedDocumentPage) {
+        const auto found = m_fontCodePages.find(font);
+        const int page = found != m_fontCodePages.end() && found->second ? found->second : m_documentCodePage;
+        m_cachedFont = font;
+        m_cachedDocumentPage = m_documentCodePage;
+        m_cachedPage = page;
+        m_cachedUpperHalf = codePageUpperHalf(page);
+    }
+    return m_cachedPage;
 }
 
 // ---- text
@@ -497,16 +547,9 @@ void Reader::codePoint(char32_t cp)
     case Destination::Text:
         if (m_state.hidden)
             return;
-        if (m_charsChanged) {
-            CharProps props = m_state.chars;
-            if (props.font < 0)
-                props.font = m_defaultFont;
-            if (!m_run.empty() && !(props == m_runProps))
-                flushText();
-            m_runProps = props;
-            m_charsChanged = false;
-        }
-        appendUtf8(m_run, cp);
+        if (m_charsChanged)
+            prepareRun();
+        appendPoint(cp);
         m_paragraphOpen = true;
         return;
     case Destination::FontTable:
@@ -518,10 +561,28 @@ void Reader::codePoint(char32_t cp)
     }
 }
 
+// Text with other character properties than the run so far starts a run of its own.
+void Reader::prepareRun()
+{
+    m_charsChanged = false;
+    if (m_runSize && !m_wantsCharProps)
+        return;
+    CharProps props = m_state.chars;
+    if (props.font < 0)
+        props.font = m_defaultFont;
+    if (m_runSize && !(props == m_runProps))
+        flushText();
+    m_runProps = props;
+}
+
 void Reader::byte(unsigned char b)
 {
     const int page = codePage();
     if (page == CODE_PAGE_UTF8) {
+        if (m_highSurrogate) {
+            m_highSurrogate = 0;
+            codePoint(0xFFFD);
+        }
         if (m_utf8Needed) {
             if ((b & 0xC0) == 0x80) {
                 m_utf8Point = (m_utf8Point << 6) | (b & 0x3F);
@@ -558,39 +619,16 @@ void Reader::byte(unsigned char b)
     }
     if (m_highSurrogate || m_utf8Needed)
         settle();
-    codePoint(decodeByte(page, b));
+    if (b < 0x80 && page != CODE_PAGE_SYMBOL)
+        codePoint(b);
+    else if (page == m_cachedPage && m_cachedUpperHalf)
+        codePoint(m_cachedUpperHalf[b - 0x80]);
+    else
+        codePoint(decodeByte(page, b));
 }
 
 void Reader::textBytes(std::string_view bytes)
 {
-    if (m_state.destination == Destination::Text && !m_state.hidden && !m_highSurrogate && !m_utf8Needed) {
-        const int page = codePage();
-        if (page != CODE_PAGE_SYMBOL) {
-            // Fast path: printable ASCII goes to the run as it is, in one append per stretch.
-            std::size_t i = 0;
-            while (i < bytes.size()) {
-                std::size_t j = i;
-                while (j < bytes.size()) {
-                    const auto c = static_cast<unsigned char>(bytes[j]);
-                    if (c < 0x20 || c >= 0x7F)
-                        break;
-                    ++j;
-                }
-                if (j > i) {
-                    codePoint(static_cast<unsigned char>(bytes[i]));   // settles the run's properties
-                    m_run.append(bytes.data() + i + 1, j - i - 1);
-                }
-                if (j < bytes.size())
-                    byte(static_cast<unsigned char>(bytes[j++]));
-                i = j;
-                if (m_highSurrogate || m_utf8Needed)
-                    break;
-            }
-            for (; i < bytes.size(); ++i)
-                byte(static_cast<unsigned char>(bytes[i]));
-            return;
-        }
-    }
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (m_state.destination == Destination::FontTable && b == ';') {
@@ -643,11 +681,159 @@ void Reader::unicode(std::int32_t value)
 
 bool Reader::flushText()
 {
-    if (m_run.empty())
+    if (m_runSize == 0)
         return true;
-    const int value = m_handler.text(m_run, m_runProps);
-    m_run.clear();
-    return call(value);
+    const std::string_view run(m_run.get(), m_runSize);
+    m_runSize = 0;
+    if (m_result.status == Status::Stopped)
+        return false;   // the handler asked for nothing more
+    return call(m_handler.text(run, m_runProps));
+}
+
+void Reader::appendPoint(char32_t cp)
+{
+    if (m_runSize > RUN_LIMIT)
+        flushText();
+    m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
+}
+
+// The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped
+// \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would, and
+// stops at anything else (a brace, another control word or symbol), leaving it to the tokens.
+// Most of a real document is such text, and this is where reading it costs little.
+void Reader::scanText()
+{
+    const std::string_view input = m_tokens.input();
+    const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+    const std::size_t size = input.size();
+    std::size_t p = m_tokens.position();
+    std::size_t lineEnds = 0;   // bare CR and LF are no tokens: "{\r\n\*" still opens with \*
+
+    // Neither the font nor the character properties change inside the scan, so the code page and
+    // the run are settled once; bytes of a single-byte page are then decoded right here.
+    const int page = codePage();
+    const char16_t *upper = page != CODE_PAGE_UTF8 && page == m_cachedPage ? m_cachedUpperHalf : nullptr;
+    if (m_charsChanged)
+        prepareRun();
+    const auto decoded = [&](unsigned char b) {
+        if (!upper || m_highSurrogate || m_utf8Needed) {
+            byte(b);
+            return;
+        }
+        const char32_t cp = b < 0x80 ? b : upper[b - 0x80];
+        if (!isDroppedControl(cp)) {
+            appendPoint(cp);
+            m_paragraphOpen = true;
+        }
+    };
+
+    while (p < size) {
+        const unsigned char c = data[p];
+        if (BYTE_CLASSES.printable[c]) {
+            if (m_highSurrogate || m_utf8Needed) {
+                byte(c);   // settles what is pending exactly as one byte at a time would
+                ++p;
+                continue;
+            }
+            // Printable ASCII is copied as it is, eight bytes at a time while none of them needs a
+            // second look, then byte by byte up to the next byte that does.
+            if (m_runSize >= RUN_LIMIT)
+                flushText();
+            char *out = m_run.get();
+            std::size_t n = m_runSize;
+            const std::size_t room = RUN_LIMIT + 8 - n;
+            const std::size_t stop = size - p < room ? size : p + room;
+            while (p + 8 <= stop) {
+                std::uint64_t chunk;
+                std::memcpy(&chunk, data + p, 8);
+                const std::uint64_t marks = needsLook(chunk);
+                std::memcpy(out + n, &chunk, 8);   // the room has the slack for it
+                if (marks == 0) {
+                    n += 8;
+                    p += 8;
+                    continue;
+                }
+                if constexpr (std::endian::native == std::endian::little) {
+                    const std::size_t plain = static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+                    n += plain;
+                    p += plain;
+                }
+                break;
+            }
+            while (p < stop && BYTE_CLASSES.printable[data[p]])
+                out[n++] = static_cast<char>(data[p++]);
+            m_runSize = n;
+            m_paragraphOpen = true;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            ++p;
+            ++lineEnds;
+            continue;
+        }
+        if (c == '{' || c == '}')
+            break;
+        if (c != '\\') {
+            decoded(c);   // 8-bit text and control bytes
+            ++p;
+            continue;
+        }
+        if (p + 1 >= size)
+            break;
+        const unsigned char next = data[p + 1];
+        if (next == '\'') {
+            const int high = p + 2 < size ? BYTE_CLASSES.hex[data[p + 2]] : -1;
+            const int low = p + 3 < size ? BYTE_CLASSES.hex[data[p + 3]] : -1;
+            if (high < 0 || low < 0)
+                break;
+            decoded(static_cast<unsigned char>(high * 16 + low));
+            p += 4;
+            continue;
+        }
+        if (next == '\\' || next == '{' || next == '}') {
+            byte(next);
+            p += 2;
+            continue;
+        }
+        // \uN: the word "u" with a parameter, nothing else ("\uc1", "\ul" are other words).
+        if (next != 'u' || p + 2 >= size)
+            break;
+        std::size_t q = p + 2;
+        const bool negative = data[q] == '-';
+        if (negative)
+            ++q;
+        if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
+            break;
+        std::int64_t value = 0;
+        while (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit) && value <= MAX_PARAMETER) {
+            value = value * 10 + (data[q] - '0');
+            ++q;
+        }
+        if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
+            break;   // far out of range: the tokens handle the saturation
+        if (q < size && data[q] == ' ')
+            ++q;
+        unicode(static_cast<std::int32_t>(negative ? -value : value));
+        p = q;
+        // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
+        const int skip = m_state.unicodeSkip;
+        if (skip == 0)
+            continue;
+        if (skip == 1 && p < size && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
+            ++p;
+            continue;
+        }
+        if (skip == 1 && p + 3 < size && data[p] == '\\' && data[p + 1] == '\''
+            && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
+            p += 4;
+            continue;
+        }
+        m_pendingSkip = skip;
+        break;
+    }
+    if (p - m_tokens.position() > lineEnds)
+        m_justOpened = false;
+    m_tokens.setPosition(p);
 }
 
 // ---- paragraphs and tables
@@ -827,7 +1013,7 @@ bool Reader::skipForUnicode(Token &token, bool &consumed)
 
 bool Reader::handleWord(const Token &token)
 {
-    const Word *word = token.overlong ? nullptr : findWord(token.text);
+    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
     if (m_ignorable) {
         m_ignorable = false;
         const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
@@ -1026,7 +1212,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
         m_paragraphOpen = true;
         return call(m_handler.lineBreak(chars));
     case Action::Tab:
-        if (!endRowIfOutside() || !startRowIfNeeded())
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
             return false;
         settle();
         codePoint('\t');
@@ -1075,7 +1261,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return call(m_handler.lineBreak(chars));
 
     case Action::Character:
-        if (!endRowIfOutside() || !startRowIfNeeded())
+        if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
             return false;
         settle();
         codePoint(static_cast<char32_t>(word.value));
@@ -1104,10 +1290,6 @@ bool Reader::handleSymbol(const Token &token)
         return fail(Status::Truncated, token.offset);
     char32_t cp = 0;
     switch (token.byte) {
-    case '*':
-        if (m_justOpened)
-            m_ignorable = true;
-        return true;
     case '\n':
         if (m_state.destination != Destination::Text || m_state.hidden)
             return true;
@@ -1160,8 +1342,9 @@ bool Reader::handleToken(const Token &token)
         return handleWord(token);
     case TokenKind::ControlSymbol:
         if (token.byte == '*') {
-            m_justOpened = justOpened;
-            return handleSymbol(token);
+            if (justOpened)
+                m_ignorable = true;
+            return true;
         }
         return handleSymbol(token);
     case TokenKind::HexByte:
@@ -1198,6 +1381,12 @@ Result Reader::run()
 
     bool going = true;
     while (going) {
+        if (m_options.textScan && m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden
+            && !m_ignorable && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL) {
+            scanText();
+        }
+        if (m_runSize >= RUN_LIMIT && !flushText())
+            break;
         Token token = m_tokens.next();
         if (m_pendingSkip > 0) {
             bool consumed = false;
@@ -1242,9 +1431,9 @@ Result Reader::run()
 
 } // namespace
 
-Result read(std::string_view input, Handler &handler)
+Result read(std::string_view input, Handler &handler, const ReadOptions &options)
 {
-    Reader reader(input, handler);
+    Reader reader(input, handler, options);
     return reader.run();
 }
 

@@ -66,6 +66,11 @@ class Handler {
 public:
     virtual ~Handler() = default;
 
+    // A handler that looks only at the characters (plain text) returns false: text() then gets
+    // longer runs that may span changes of character properties, with the properties at the
+    // run's start, and reading is faster. Asked once, before the first event.
+    virtual bool wantsCharProps() const { return true; }
+
     // One entry of the font table, as soon as it is complete.
     virtual int font(const FontEntry &) { return 0; }
     // The whole colour table, once it is closed; indexes in CharProps refer to it.
@@ -109,10 +114,16 @@ struct Result {
     bool ok() const { return status == Status::Ok; }
 };
 
+struct ReadOptions {
+    // Stretches of text, hex escapes and \uN are read by one scan instead of token by token. The
+    // events are the same either way; turning it off checks exactly that.
+    bool textScan = true;
+};
+
 // Reads the RTF document in `input` and reports its content to `handler`. What could be read before
 // an error is still delivered, and end() is called in every case but Status::Stopped.
 // Never throws (except std::bad_alloc from the handler's own work); any byte string is safe.
-Result read(std::string_view input, Handler &handler);
+Result read(std::string_view input, Handler &handler, const ReadOptions &options = {});
 
 // A one-line English message for a result, e.g. "unbalanced braces: '}' without '{' at byte 57".
 std::string describe(const Result &result);

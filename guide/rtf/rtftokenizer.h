@@ -33,12 +33,55 @@ struct Token {
     std::size_t offset = 0;    // byte offset of the token's first byte in the input
     std::string_view text;     // ControlWord: the name; Text: the bytes
     std::int32_t parameter = 0;
+    std::uint32_t hash = 0;    // ControlWord: wordHash() of the name, computed while reading it
     bool hasParameter = false;
     bool overlong = false;     // ControlWord longer than MAX_WORD_LENGTH
     bool truncated = false;    // the input ended inside this token (a lone "\" or "\'h")
     unsigned char byte = 0;    // ControlSymbol: the symbol; HexByte: the decoded byte
 };
 
+// The hash of a control word's name (FNV-1a), which the tokenizer computes as it reads the letters
+// and the reader's word table is keyed by.
+constexpr std::uint32_t wordHash(std::string_view name)
+{
+    std::uint32_t h = 2166136261u;
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+// Byte classes for the tokenizer's scans, shared by every tokenizer.
+struct ByteClasses {
+    enum : std::uint8_t { Plain = 0, EndsText = 1, Letter = 2, Digit = 4 };
+    std::uint8_t kind[256] = {};
+    bool printable[256] = {};   // printable ASCII that is plain text: no \\ { } and no control byte
+    std::int8_t hex[256] = {};
+
+    constexpr ByteClasses()
+    {
+        for (int c = 0; c < 256; ++c) {
+            hex[c] = -1;
+            printable[c] = c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
+                kind[c] = EndsText;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                kind[c] = Letter;
+            if (c >= '0' && c <= '9') {
+                kind[c] = Digit;
+                hex[c] = static_cast<std::int8_t>(c - '0');
+            }
+            if (c >= 'a' && c <= 'f')
+                hex[c] = static_cast<std::int8_t>(c - 'a' + 10);
+            if (c >= 'A' && c <= 'F')
+                hex[c] = static_cast<std::int8_t>(c - 'A' + 10);
+        }
+    }
+};
+
+inline constexpr ByteClasses BYTE_CLASSES;
+
+// The tokenizer is defined here, inline, because the reader calls it once per token: letting the
+// compiler see both sides of that call is worth a large share of the reading time.
 class Tokenizer {
 public:
     explicit Tokenizer(std::string_view input) : m_input(input) {}
@@ -47,14 +90,62 @@ public:
     Token next();
 
     // Skips up to `count` raw bytes (the data of \binN) and returns how many were really there.
-    std::size_t skip(std::size_t count);
+    std::size_t skip(std::size_t count)
+    {
+        const std::size_t available = m_input.size() - m_pos;
+        const std::size_t skipped = count < available ? count : available;
+        m_pos += skipped;
+        return skipped;
+    }
 
     std::size_t position() const { return m_pos; }
+    // Continues from `offset` (at most the input's size): the reader's text scan hands back here.
+    void setPosition(std::size_t offset) { m_pos = offset < m_input.size() ? offset : m_input.size(); }
+    std::string_view input() const { return m_input; }
     std::size_t size() const { return m_input.size(); }
 
 private:
+    Token word(std::size_t offset);
+    Token symbol(std::size_t offset);
+
     std::string_view m_input;
     std::size_t m_pos = 0;
 };
+
+inline Token Tokenizer::next()
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(m_input.data());
+    const std::size_t size = m_input.size();
+
+    while (m_pos < size && (data[m_pos] == '\r' || data[m_pos] == '\n'))
+        ++m_pos;
+
+    Token token;
+    token.offset = m_pos;
+    if (m_pos >= size) {
+        token.kind = TokenKind::End;
+        return token;
+    }
+
+    const unsigned char c = data[m_pos];
+    if (c == '{' || c == '}') {
+        token.kind = c == '{' ? TokenKind::GroupOpen : TokenKind::GroupClose;
+        ++m_pos;
+        return token;
+    }
+    if (c == '\\') {
+        if (m_pos + 1 < size && (BYTE_CLASSES.kind[data[m_pos + 1]] & ByteClasses::Letter))
+            return word(m_pos);
+        return symbol(m_pos);
+    }
+
+    std::size_t end = m_pos + 1;
+    while (end < size && BYTE_CLASSES.kind[data[end]] != ByteClasses::EndsText)
+        ++end;
+    token.kind = TokenKind::Text;
+    token.text = std::string_view(m_input.data() + m_pos, end - m_pos);
+    m_pos = end;
+    return token;
+}
 
 } // namespace rtf

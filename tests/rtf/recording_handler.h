@@ -28,10 +28,15 @@ public:
     }
     int text(std::string_view utf8, const rtf::CharProps &props) override
     {
-        runs.push_back(props);
-        events += "[" + describe(props) + "]";
+        // The reader may hand one run on in pieces; pieces of one run read as one here.
+        if (!(m_lastText && runs.back() == props)) {
+            runs.push_back(props);
+            events += "[" + describe(props) + "]";
+        }
         events += utf8;
-        return next();
+        const int value = next();
+        m_lastText = true;
+        return value;
     }
     int lineBreak(const rtf::CharProps &) override
     {
@@ -122,7 +127,9 @@ public:
 private:
     int next()
     {
+        m_lastText = false;
         return stopAfter >= 0 && m_count++ == stopAfter ? 7 : 0;
     }
     int m_count = 0;
+    bool m_lastText = false;
 };

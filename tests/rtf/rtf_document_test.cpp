@@ -164,6 +164,11 @@ struct OutlineCase {
     QString outline;
 };
 
+void PrintTo(const OutlineCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class RtfDocumentOutline : public RtfDocument, public testing::WithParamInterface<OutlineCase> {};
 
 TEST_P(RtfDocumentOutline, HoldsTheBlocksAndTables)

@@ -193,6 +193,11 @@ struct Fixture {
     std::vector<std::string> mustContain;   // characters the document was written to carry
 };
 
+void PrintTo(const Fixture &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 // The words of the reference reading; table rules ("-----") of pandoc's plain output are layout.
 std::vector<std::string> referenceWords(const Fixture &fixture, const fs::path &path)
 {

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -146,6 +148,11 @@ struct TokenCase {
     std::string expected;
 };
 
+void PrintTo(const TokenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
 class Tokenizer : public testing::TestWithParam<TokenCase> {};
 
 TEST_P(Tokenizer, CutsBytesIntoTokens)
@@ -192,6 +199,11 @@ struct TextCase {
     std::string rtf;
     std::string text;   // the plain text expected
 };
+
+void PrintTo(const TextCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class PlainTextCase : public testing::TestWithParam<TextCase> {};
 
@@ -264,6 +276,7 @@ const TextCase DESTINATION_CASES[] = {
     {"Themedata", "{\\rtf1 a{\\*\\themedata 504b}b}", "ab\n"},
     {"UnknownIgnorable", "{\\rtf1 a{\\*\\unknownthing x{y}}b}", "ab\n"},
     {"IgnorableWithoutWord", "{\\rtf1 a{\\*{x}y}b}", "ab\n"},
+    {"IgnorableAfterLineEndInsideTheBrace", "{\\rtf1 a{\r\n\\*\\cs24 Teletype;}b}", "ab\n"},
     {"StarNotAfterBraceIsIgnored", "{\\rtf1 a\\*b}", "ab\n"},
     {"DestinationWordAtDocumentLevel", "{\\rtf1 \\info a}", "a\n"},
     {"BinaryDataInsideSkippedDestination", "{\\rtf1 a{\\*\\blipuid\\bin2 }}}b}", "ab\n"},
@@ -308,6 +321,11 @@ struct EventCase {
     std::string rtf;
     std::string events;
 };
+
+void PrintTo(const EventCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class Formatting : public testing::TestWithParam<EventCase> {};
 
@@ -354,6 +372,11 @@ struct ErrorCase {
     std::size_t offset;
     std::string text;   // the plain text delivered anyway
 };
+
+void PrintTo(const ErrorCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class Errors : public testing::TestWithParam<ErrorCase> {};
 
@@ -410,6 +433,11 @@ struct HostileCase {
     std::function<std::string()> make;
     rtf::Status status;
 };
+
+void PrintTo(const HostileCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
 
 class Hostile : public testing::TestWithParam<HostileCase> {};
 
@@ -472,6 +500,41 @@ const HostileCase HOSTILE_CASES[] = {
      rtf::Status::Unbalanced},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(HOSTILE_CASES), rowName<HostileCase>);
+
+// ---------------------------------------------------------------------------------------------
+// The text scan reports exactly what the token-by-token path reports
+
+TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
+{
+    std::vector<std::string> inputs = {readFile(RTF_GUIDE_DOCUMENT)};
+    const auto add = [&inputs](const auto &table) {
+        for (const auto &row : table)
+            inputs.push_back(row.rtf);
+    };
+    add(CODE_PAGE_CASES);
+    add(UNICODE_CASES);
+    add(DESTINATION_CASES);
+    add(BREAK_CASES);
+    add(FORMATTING_CASES);
+    add(ERROR_CASES);
+    // Runs longer than the reader's buffer, and fallbacks of every kind after \u.
+    inputs.push_back("{\\rtf1 " + repeat("caf\\'e9 \\u233?x ", 40000) + "}");
+    inputs.push_back("{\\rtf1\\uc1 \\u233\\'e9\\u233 a\\u233{x}\\u233\\b\\u233\r\nz\\uc2\\u233\\'e9\\'e9\\u99999999999 }");
+
+    for (const std::string &input : inputs) {
+        RecordingHandler scanned;
+        RecordingHandler tokens;
+        const rtf::Result a = rtf::read(input, scanned);
+        const rtf::Result b = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
+        const auto differ = std::mismatch(scanned.events.begin(), scanned.events.end(), tokens.events.begin(), tokens.events.end());
+        EXPECT_TRUE(scanned.events == tokens.events)
+            << "from event byte " << (differ.first - scanned.events.begin()) << ": "
+            << std::string(differ.first, scanned.events.end()).substr(0, 80) << " / "
+            << std::string(differ.second, tokens.events.end()).substr(0, 80) << "\nin " << input.substr(0, 200);
+        EXPECT_EQ(a.status, b.status) << input.substr(0, 200);
+        EXPECT_EQ(a.offset, b.offset) << input.substr(0, 200);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Code pages

@@ -1,5 +1,6 @@
-// Fuzz target: any bytes through the RTF reader, with the plain-text handler and with a handler that
-// checks what every event promises (valid UTF-8 text, runs never empty, offsets within the input).
+// Fuzz target: any bytes through the RTF reader, with a handler that checks what every event promises
+// (valid UTF-8 text, runs never empty, offsets within the input), and with the plain-text handler
+// both with the text scan and token by token, which must agree.
 #include "rtfplaintext.h"
 #include "rtfreader.h"
 
@@ -84,9 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (checked.offset > size)
         std::abort();
 
-    rtf::Result result;
-    const std::string text = rtf::toPlainText(input, &result);
-    if (result.status != checked.status || result.offset != checked.offset || !validUtf8(text))
+    // The same document read token by token must give the same text and the same result.
+    rtf::PlainTextHandler scanned;
+    const rtf::Result scanResult = rtf::read(input, scanned);
+    rtf::PlainTextHandler tokens;
+    const rtf::Result tokenResult = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
+    if (scanResult.status != checked.status || scanResult.offset != checked.offset || !validUtf8(scanned.text()))
+        std::abort();
+    if (tokenResult.status != scanResult.status || tokenResult.offset != scanResult.offset
+        || tokens.text() != scanned.text())
         std::abort();
     return 0;
 }
