@@ -285,28 +285,45 @@ constexpr Word WORDS[] = {
 struct WordIndex {
     static constexpr std::size_t SLOTS = 1024;   // a power of two, about four times the words
     std::array<std::int16_t, SLOTS> slots;
+    std::array<std::uint32_t, SLOTS> hashes;   // the full hash of the word in each slot
 
     WordIndex()
     {
         slots.fill(-1);
+        hashes.fill(0);
         for (std::size_t i = 0; i < std::size(WORDS); ++i) {
-            std::size_t slot = wordHash(WORDS[i].name) & (SLOTS - 1);
+            const std::uint32_t hash = wordHash(WORDS[i].name);
+            std::size_t slot = hash & (SLOTS - 1);
             while (slots[slot] >= 0)
                 slot = (slot + 1) & (SLOTS - 1);
             slots[slot] = static_cast<std::int16_t>(i);
+            hashes[slot] = hash;
         }
     }
 
-    // `hash` is wordHash(name).
+    // `hash` is wordHash(name). The stored hash rules out nearly every other name before a byte
+    // of it is compared.
     const Word *find(std::string_view name, std::uint32_t hash) const
     {
         for (std::size_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
             const int index = slots[slot];
             if (index < 0)
                 return nullptr;
-            if (WORDS[index].name == name)
+            if (hashes[slot] == hash && sameName(WORDS[index].name, name))
                 return &WORDS[index];
         }
+    }
+
+    // Names are a few letters long: a plain loop beats a call to memcmp.
+    static bool sameName(std::string_view a, std::string_view b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
     }
 };
 
@@ -813,7 +830,18 @@ void Reader::scanText()
             break;   // far out of range: the tokens handle the saturation
         if (q < size && data[q] == ' ')
             ++q;
-        unicode(static_cast<std::int32_t>(negative ? -value : value));
+        // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
+        // pending, no control character; the scan never runs in the Symbol font), goes straight in.
+        std::int64_t point = negative ? -value : value;
+        if (point < 0)
+            point += 65536;
+        if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
+            && !m_highSurrogate && !m_utf8Needed) {
+            appendPoint(static_cast<char32_t>(point));
+            m_paragraphOpen = true;
+        } else {
+            unicode(static_cast<std::int32_t>(negative ? -value : value));
+        }
         p = q;
         // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
         const int skip = m_state.unicodeSkip;
