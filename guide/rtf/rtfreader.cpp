@@ -436,6 +436,7 @@ private:
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
     void scanText();
+    bool startsToken(std::size_t offset) const;
     void prepareRun();
     void appendPoint(char32_t cp);
 
@@ -536,8 +537,11 @@ int Reader::lookUpCodePage()
         const int page = found != m_fontCodePages.end() && found->second ? found->second : m_documentCodePage;
         m_cachedFont = font;
         m_cachedDocumentPage = m_documentCodePage;
+        // Text that changes between two fonts changes the page back and forth, but only a change
+        // of page needs its table looked up.
+        if (page != m_cachedPage)
+            m_cachedUpperHalf = codePageUpperHalf(page);
         m_cachedPage = page;
-        m_cachedUpperHalf = codePageUpperHalf(page);
     }
     return m_cachedPage;
 }
@@ -714,6 +718,22 @@ void Reader::appendPoint(char32_t cp)
     m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
 }
 
+// True when the byte at `offset` is a brace, or a backslash and a letter that do not begin "\u"
+// and a digit or '-': something the text scan stops at at once.
+bool Reader::startsToken(std::size_t offset) const
+{
+    const std::string_view input = m_tokens.input();
+    if (offset >= input.size())
+        return false;
+    const char c = input[offset];
+    if (c == '{' || c == '}')
+        return true;
+    if (c != '\\' || offset + 1 >= input.size())
+        return false;
+    const auto next = static_cast<unsigned char>(input[offset + 1]);
+    return (BYTE_CLASSES.kind[next] & ByteClasses::Letter) && next != 'u';
+}
+
 // The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped
 // \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would, and
 // stops at anything else (a brace, another control word or symbol), leaving it to the tokens.
@@ -821,13 +841,18 @@ void Reader::scanText()
             ++q;
         if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
             break;
+        // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
+        // of range are left to the tokens, which saturate.
         std::int64_t value = 0;
-        while (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit) && value <= MAX_PARAMETER) {
-            value = value * 10 + (data[q] - '0');
-            ++q;
+        const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
+        for (; q < digitsEnd; ++q) {
+            const unsigned digit = data[q] - unsigned{'0'};
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
         }
         if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
-            break;   // far out of range: the tokens handle the saturation
+            break;
         if (q < size && data[q] == ' ')
             ++q;
         // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
@@ -1411,7 +1436,14 @@ Result Reader::run()
     while (going) {
         if (m_options.textScan && m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden
             && !m_ignorable && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL) {
-            scanText();
+            // A brace or a control word other than \u would end the scan before its first byte:
+            // only the run is settled, as the scan would have done.
+            if (startsToken(m_tokens.position())) {
+                if (m_charsChanged)
+                    prepareRun();
+            } else {
+                scanText();
+            }
         }
         if (m_runSize >= RUN_LIMIT && !flushText())
             break;
