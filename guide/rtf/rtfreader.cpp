@@ -435,8 +435,9 @@ private:
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
-    void scanText();
-    bool startsToken(std::size_t offset) const;
+    bool scanApplies();
+    bool scanText();
+    bool scanUnicode(std::size_t &p);
     void prepareRun();
     void appendPoint(char32_t cp);
 
@@ -718,40 +719,41 @@ void Reader::appendPoint(char32_t cp)
     m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
 }
 
-// True when the byte at `offset` is a brace, or a backslash and a letter that do not begin "\u"
-// and a digit or '-': something the text scan stops at at once.
-bool Reader::startsToken(std::size_t offset) const
+// The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
+// fallback characters to skip, no \* group to decide, no row to open or close first.
+bool Reader::scanApplies()
 {
-    const std::string_view input = m_tokens.input();
-    if (offset >= input.size())
-        return false;
-    const char c = input[offset];
-    if (c == '{' || c == '}')
-        return true;
-    if (c != '\\' || offset + 1 >= input.size())
-        return false;
-    const auto next = static_cast<unsigned char>(input[offset + 1]);
-    return (BYTE_CLASSES.kind[next] & ByteClasses::Letter) && next != 'u';
+    return m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden && !m_ignorable
+           && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL;
 }
 
 // The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped
-// \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would, and
-// stops at anything else (a brace, another control word or symbol), leaving it to the tokens.
-// Most of a real document is such text, and this is where reading it costs little.
-void Reader::scanText()
+// \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would. Braces
+// and control words met on the way are handed to the same group and word handling as their tokens
+// would be, and the scan goes on while the state still allows it; it stops at anything else
+// (control symbols, the document's own closing brace, a state that is not plain visible text) and
+// leaves it to the tokens. Most of a real document is such text, and this is where reading it
+// costs little. Returns false when reading must stop.
+bool Reader::scanText()
 {
     const std::string_view input = m_tokens.input();
     const auto *data = reinterpret_cast<const unsigned char *>(input.data());
     const std::size_t size = input.size();
     std::size_t p = m_tokens.position();
-    std::size_t lineEnds = 0;   // bare CR and LF are no tokens: "{\r\n\*" still opens with \*
+    // Bare CR and LF are no tokens: "{\r\n\*" still opens with \*.
+    bool opened = m_justOpened;
 
-    // Neither the font nor the character properties change inside the scan, so the code page and
-    // the run are settled once; bytes of a single-byte page are then decoded right here.
-    const int page = codePage();
-    const char16_t *upper = page != CODE_PAGE_UTF8 && page == m_cachedPage ? m_cachedUpperHalf : nullptr;
-    if (m_charsChanged)
-        prepareRun();
+    // The code page and the run are settled whenever a group or word may have changed them; bytes
+    // of a single-byte page are then decoded right here.
+    int page = 0;
+    const char16_t *upper = nullptr;
+    const auto settleState = [&] {
+        page = codePage();
+        upper = page != CODE_PAGE_UTF8 && page == m_cachedPage ? m_cachedUpperHalf : nullptr;
+        if (m_charsChanged)
+            prepareRun();
+    };
+    settleState();
     const auto decoded = [&](unsigned char b) {
         if (!upper || m_highSurrogate || m_utf8Needed) {
             byte(b);
@@ -767,6 +769,7 @@ void Reader::scanText()
     while (p < size) {
         const unsigned char c = data[p];
         if (BYTE_CLASSES.printable[c]) {
+            opened = false;
             if (m_highSurrogate || m_utf8Needed) {
                 byte(c);   // settles what is pending exactly as one byte at a time would
                 ++p;
@@ -805,12 +808,30 @@ void Reader::scanText()
         }
         if (c == '\r' || c == '\n') {
             ++p;
-            ++lineEnds;
             continue;
         }
-        if (c == '{' || c == '}')
-            break;
+        if (c == '{') {
+            if (m_stack.size() >= MAX_GROUP_DEPTH)
+                break;   // the tokens report it
+            m_stack.push_back(m_state);
+            opened = true;
+            ++p;
+            continue;
+        }
+        if (c == '}') {
+            if (m_stack.size() < 2)
+                break;   // the document's own group ends by the tokens
+            opened = false;
+            m_tokens.setPosition(++p);
+            if (!closeGroup())
+                return false;
+            if (!scanApplies())
+                break;
+            settleState();
+            continue;
+        }
         if (c != '\\') {
+            opened = false;
             decoded(c);   // 8-bit text and control bytes
             ++p;
             continue;
@@ -823,70 +844,100 @@ void Reader::scanText()
             const int low = p + 3 < size ? BYTE_CLASSES.hex[data[p + 3]] : -1;
             if (high < 0 || low < 0)
                 break;
+            opened = false;
             decoded(static_cast<unsigned char>(high * 16 + low));
             p += 4;
             continue;
         }
         if (next == '\\' || next == '{' || next == '}') {
+            opened = false;
             byte(next);
             p += 2;
             continue;
         }
-        // \uN: the word "u" with a parameter, nothing else ("\uc1", "\ul" are other words).
-        if (next != 'u' || p + 2 >= size)
-            break;
-        std::size_t q = p + 2;
-        const bool negative = data[q] == '-';
-        if (negative)
-            ++q;
-        if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
-            break;
-        // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
-        // of range are left to the tokens, which saturate.
-        std::int64_t value = 0;
-        const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
-        for (; q < digitsEnd; ++q) {
-            const unsigned digit = data[q] - unsigned{'0'};
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
-        }
-        if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
-            break;
-        if (q < size && data[q] == ' ')
-            ++q;
-        // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
-        // pending, no control character; the scan never runs in the Symbol font), goes straight in.
-        std::int64_t point = negative ? -value : value;
-        if (point < 0)
-            point += 65536;
-        if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
-            && !m_highSurrogate && !m_utf8Needed) {
-            appendPoint(static_cast<char32_t>(point));
-            m_paragraphOpen = true;
-        } else {
-            unicode(static_cast<std::int32_t>(negative ? -value : value));
-        }
-        p = q;
-        // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
-        const int skip = m_state.unicodeSkip;
-        if (skip == 0)
-            continue;
-        if (skip == 1 && p < size && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
-            ++p;
+        if (!(BYTE_CLASSES.kind[next] & ByteClasses::Letter))
+            break;   // other control symbols
+        if (next == 'u' && scanUnicode(p)) {
+            opened = false;
+            if (m_pendingSkip)
+                break;   // a fallback the tokens skip
             continue;
         }
-        if (skip == 1 && p + 3 < size && data[p] == '\\' && data[p + 1] == '\''
-            && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
-            p += 4;
-            continue;
+        // Any other control word, exactly as its token would be handled.
+        opened = false;
+        m_tokens.setPosition(p);
+        if (!handleWord(m_tokens.next())) {
+            m_justOpened = false;
+            return false;
         }
-        m_pendingSkip = skip;
-        break;
+        p = m_tokens.position();
+        if (!scanApplies())
+            break;
+        settleState();
     }
-    if (p - m_tokens.position() > lineEnds)
-        m_justOpened = false;
+    m_justOpened = opened;
     m_tokens.setPosition(p);
+    return true;
+}
+
+// \uN at `p`: the word "u" with a parameter, nothing else ("\uc1", "\ul" are other words). Reads
+// it and a fallback of one plain byte or one \'hh, moving `p` past them, and sets m_pendingSkip
+// when the fallback is left to the tokens; returns false, touching nothing, when it is no such \uN.
+bool Reader::scanUnicode(std::size_t &p)
+{
+    const std::string_view input = m_tokens.input();
+    const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+    const std::size_t size = input.size();
+    if (p + 2 >= size)
+        return false;
+    std::size_t q = p + 2;
+    const bool negative = data[q] == '-';
+    if (negative)
+        ++q;
+    if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
+        return false;
+    // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
+    // of range are left to the tokens, which saturate.
+    std::int64_t value = 0;
+    const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
+    for (; q < digitsEnd; ++q) {
+        const unsigned digit = data[q] - unsigned{'0'};
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
+    }
+    if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
+        return false;
+    if (q < size && data[q] == ' ')
+        ++q;
+    // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
+    // pending, no control character; the scan never runs in the Symbol font), goes straight in.
+    std::int64_t point = negative ? -value : value;
+    if (point < 0)
+        point += 65536;
+    if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
+        && !m_highSurrogate && !m_utf8Needed) {
+        appendPoint(static_cast<char32_t>(point));
+        m_paragraphOpen = true;
+    } else {
+        unicode(static_cast<std::int32_t>(negative ? -value : value));
+    }
+    p = q;
+    // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
+    const int skip = m_state.unicodeSkip;
+    if (skip == 0)
+        return true;
+    if (skip == 1 && p < size && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
+        ++p;
+        return true;
+    }
+    if (skip == 1 && p + 3 < size && data[p] == '\\' && data[p + 1] == '\''
+        && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
+        p += 4;
+        return true;
+    }
+    m_pendingSkip = skip;
+    return true;
 }
 
 // ---- paragraphs and tables
@@ -1434,17 +1485,8 @@ Result Reader::run()
 
     bool going = true;
     while (going) {
-        if (m_options.textScan && m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden
-            && !m_ignorable && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL) {
-            // A brace or a control word other than \u would end the scan before its first byte:
-            // only the run is settled, as the scan would have done.
-            if (startsToken(m_tokens.position())) {
-                if (m_charsChanged)
-                    prepareRun();
-            } else {
-                scanText();
-            }
-        }
+        if (m_options.textScan && scanApplies() && (!scanText() || m_stack.empty()))
+            break;
         if (m_runSize >= RUN_LIMIT && !flushText())
             break;
         Token token = m_tokens.next();
