@@ -14,6 +14,10 @@
 #include <iterator>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace rtf {
 
 namespace {
@@ -406,6 +410,20 @@ std::uint64_t needsLook(std::uint64_t x)
             | zeroByte(x ^ (ONES * 0x7F)));
 }
 
+#ifdef __SSE2__
+// The same test for sixteen bytes at once, exact for every byte: bit i is set when byte i is not
+// printable plain ASCII. Bytes from 0x80 up are negative as signed bytes, so one comparison
+// rules out both the control bytes and the 8-bit ones.
+unsigned needsLook16(__m128i x)
+{
+    const __m128i printable = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(x, _mm_set1_epi8('{'))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('}')), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable))) & 0xFFFFu;
+}
+#endif
+
 // Control characters other than the tab carry no text in RTF (line ends are \par and \line).
 bool isDroppedControl(char32_t cp)
 {
@@ -783,7 +801,25 @@ bool Reader::scanText()
             std::size_t n = m_runSize;
             const std::size_t room = RUN_LIMIT + 8 - n;
             const std::size_t stop = size - p < room ? size : p + room;
-            while (p + 8 <= stop) {
+            bool found = false;   // p is at the first byte that needs a look
+#ifdef __SSE2__
+            while (p + 16 <= stop) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), chunk);   // within the room
+                const unsigned marks = needsLook16(chunk);
+                if (marks == 0) {
+                    n += 16;
+                    p += 16;
+                    continue;
+                }
+                const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
+                n += plain;
+                p += plain;
+                found = true;
+                break;
+            }
+#endif
+            while (!found && p + 8 <= stop) {
                 std::uint64_t chunk;
                 std::memcpy(&chunk, data + p, 8);
                 const std::uint64_t marks = needsLook(chunk);
@@ -797,10 +833,11 @@ bool Reader::scanText()
                     const std::size_t plain = static_cast<std::size_t>(std::countr_zero(marks)) / 8;
                     n += plain;
                     p += plain;
+                    found = true;
                 }
                 break;
             }
-            while (p < stop && BYTE_CLASSES.printable[data[p]])
+            while (!found && p < stop && BYTE_CLASSES.printable[data[p]])
                 out[n++] = static_cast<char>(data[p++]);
             m_runSize = n;
             m_paragraphOpen = true;
