@@ -318,16 +318,27 @@ struct WordIndex {
         }
     }
 
-    // Names are a few letters long: a plain loop beats a call to memcmp.
+    // Names are a few letters long, and of every length: a loop over the letters mispredicts its
+    // end at nearly every word, so the short ones are compared in a fixed number of steps. Three
+    // letters are covered by the first, middle and last; four to eight by two overlapping words.
     static bool sameName(std::string_view a, std::string_view b)
     {
-        if (a.size() != b.size())
+        const std::size_t n = a.size();
+        if (n != b.size())
             return false;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i])
-                return false;
+        if (n == 0)
+            return true;
+        if (n < 4)
+            return ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
+        if (n <= 8) {
+            const auto word = [](std::string_view s, std::size_t at) {
+                std::uint32_t w;
+                std::memcpy(&w, s.data() + at, 4);
+                return w;
+            };
+            return ((word(a, 0) ^ word(b, 0)) | (word(a, n - 4) ^ word(b, n - 4))) == 0;
         }
-        return true;
+        return std::memcmp(a.data(), b.data(), n) == 0;
     }
 };
 
