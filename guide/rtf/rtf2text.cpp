@@ -49,7 +49,13 @@ bool mapFile(const char *path, std::string_view &contents)
         errno = 0;
         return false;
     }
-    void *data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    // Asking for all pages at once saves a fault every few pages; they are all read anyway.
+#ifdef MAP_POPULATE
+    constexpr int flags = MAP_PRIVATE | MAP_POPULATE;
+#else
+    constexpr int flags = MAP_PRIVATE;
+#endif
+    void *data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, flags, fd, 0);
     ::close(fd);
     if (data == MAP_FAILED) {
         errno = 0;

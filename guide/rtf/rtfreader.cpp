@@ -14,6 +14,10 @@
 #include <iterator>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace rtf {
 
 namespace {
@@ -285,28 +289,56 @@ constexpr Word WORDS[] = {
 struct WordIndex {
     static constexpr std::size_t SLOTS = 1024;   // a power of two, about four times the words
     std::array<std::int16_t, SLOTS> slots;
+    std::array<std::uint32_t, SLOTS> hashes;   // the full hash of the word in each slot
 
     WordIndex()
     {
         slots.fill(-1);
+        hashes.fill(0);
         for (std::size_t i = 0; i < std::size(WORDS); ++i) {
-            std::size_t slot = wordHash(WORDS[i].name) & (SLOTS - 1);
+            const std::uint32_t hash = wordHash(WORDS[i].name);
+            std::size_t slot = hash & (SLOTS - 1);
             while (slots[slot] >= 0)
                 slot = (slot + 1) & (SLOTS - 1);
             slots[slot] = static_cast<std::int16_t>(i);
+            hashes[slot] = hash;
         }
     }
 
-    // `hash` is wordHash(name).
+    // `hash` is wordHash(name). The stored hash rules out nearly every other name before a byte
+    // of it is compared.
     const Word *find(std::string_view name, std::uint32_t hash) const
     {
         for (std::size_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
             const int index = slots[slot];
             if (index < 0)
                 return nullptr;
-            if (WORDS[index].name == name)
+            if (hashes[slot] == hash && sameName(WORDS[index].name, name))
                 return &WORDS[index];
         }
+    }
+
+    // Names are a few letters long, and of every length: a loop over the letters mispredicts its
+    // end at nearly every word, so the short ones are compared in a fixed number of steps. Three
+    // letters are covered by the first, middle and last; four to eight by two overlapping words.
+    static bool sameName(std::string_view a, std::string_view b)
+    {
+        const std::size_t n = a.size();
+        if (n != b.size())
+            return false;
+        if (n == 0)
+            return true;
+        if (n < 4)
+            return ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
+        if (n <= 8) {
+            const auto word = [](std::string_view s, std::size_t at) {
+                std::uint32_t w;
+                std::memcpy(&w, s.data() + at, 4);
+                return w;
+            };
+            return ((word(a, 0) ^ word(b, 0)) | (word(a, n - 4) ^ word(b, n - 4))) == 0;
+        }
+        return std::memcmp(a.data(), b.data(), n) == 0;
     }
 };
 
@@ -389,6 +421,20 @@ std::uint64_t needsLook(std::uint64_t x)
             | zeroByte(x ^ (ONES * 0x7F)));
 }
 
+#ifdef __SSE2__
+// The same test for sixteen bytes at once, exact for every byte: bit i is set when byte i is not
+// printable plain ASCII. Bytes from 0x80 up are negative as signed bytes, so one comparison
+// rules out both the control bytes and the 8-bit ones.
+unsigned needsLook16(__m128i x)
+{
+    const __m128i printable = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(x, _mm_set1_epi8('{'))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('}')), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable))) & 0xFFFFu;
+}
+#endif
+
 // Control characters other than the tab carry no text in RTF (line ends are \par and \line).
 bool isDroppedControl(char32_t cp)
 {
@@ -418,7 +464,9 @@ private:
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
-    void scanText();
+    bool scanApplies();
+    bool scanText();
+    bool scanUnicode(std::size_t &p);
     void prepareRun();
     void appendPoint(char32_t cp);
 
@@ -519,8 +567,11 @@ int Reader::lookUpCodePage()
         const int page = found != m_fontCodePages.end() && found->second ? found->second : m_documentCodePage;
         m_cachedFont = font;
         m_cachedDocumentPage = m_documentCodePage;
+        // Text that changes between two fonts changes the page back and forth, but only a change
+        // of page needs its table looked up.
+        if (page != m_cachedPage)
+            m_cachedUpperHalf = codePageUpperHalf(page);
         m_cachedPage = page;
-        m_cachedUpperHalf = codePageUpperHalf(page);
     }
     return m_cachedPage;
 }
@@ -697,24 +748,41 @@ void Reader::appendPoint(char32_t cp)
     m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
 }
 
+// The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
+// fallback characters to skip, no \* group to decide, no row to open or close first.
+bool Reader::scanApplies()
+{
+    return m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden && !m_ignorable
+           && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL;
+}
+
 // The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped
-// \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would, and
-// stops at anything else (a brace, another control word or symbol), leaving it to the tokens.
-// Most of a real document is such text, and this is where reading it costs little.
-void Reader::scanText()
+// \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would. Braces
+// and control words met on the way are handed to the same group and word handling as their tokens
+// would be, and the scan goes on while the state still allows it; it stops at anything else
+// (control symbols, the document's own closing brace, a state that is not plain visible text) and
+// leaves it to the tokens. Most of a real document is such text, and this is where reading it
+// costs little. Returns false when reading must stop.
+bool Reader::scanText()
 {
     const std::string_view input = m_tokens.input();
     const auto *data = reinterpret_cast<const unsigned char *>(input.data());
     const std::size_t size = input.size();
     std::size_t p = m_tokens.position();
-    std::size_t lineEnds = 0;   // bare CR and LF are no tokens: "{\r\n\*" still opens with \*
+    // Bare CR and LF are no tokens: "{\r\n\*" still opens with \*.
+    bool opened = m_justOpened;
 
-    // Neither the font nor the character properties change inside the scan, so the code page and
-    // the run are settled once; bytes of a single-byte page are then decoded right here.
-    const int page = codePage();
-    const char16_t *upper = page != CODE_PAGE_UTF8 && page == m_cachedPage ? m_cachedUpperHalf : nullptr;
-    if (m_charsChanged)
-        prepareRun();
+    // The code page and the run are settled whenever a group or word may have changed them; bytes
+    // of a single-byte page are then decoded right here.
+    int page = 0;
+    const char16_t *upper = nullptr;
+    const auto settleState = [&] {
+        page = codePage();
+        upper = page != CODE_PAGE_UTF8 && page == m_cachedPage ? m_cachedUpperHalf : nullptr;
+        if (m_charsChanged)
+            prepareRun();
+    };
+    settleState();
     const auto decoded = [&](unsigned char b) {
         if (!upper || m_highSurrogate || m_utf8Needed) {
             byte(b);
@@ -730,6 +798,7 @@ void Reader::scanText()
     while (p < size) {
         const unsigned char c = data[p];
         if (BYTE_CLASSES.printable[c]) {
+            opened = false;
             if (m_highSurrogate || m_utf8Needed) {
                 byte(c);   // settles what is pending exactly as one byte at a time would
                 ++p;
@@ -743,7 +812,25 @@ void Reader::scanText()
             std::size_t n = m_runSize;
             const std::size_t room = RUN_LIMIT + 8 - n;
             const std::size_t stop = size - p < room ? size : p + room;
-            while (p + 8 <= stop) {
+            bool found = false;   // p is at the first byte that needs a look
+#ifdef __SSE2__
+            while (p + 16 <= stop) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), chunk);   // within the room
+                const unsigned marks = needsLook16(chunk);
+                if (marks == 0) {
+                    n += 16;
+                    p += 16;
+                    continue;
+                }
+                const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
+                n += plain;
+                p += plain;
+                found = true;
+                break;
+            }
+#endif
+            while (!found && p + 8 <= stop) {
                 std::uint64_t chunk;
                 std::memcpy(&chunk, data + p, 8);
                 const std::uint64_t marks = needsLook(chunk);
@@ -757,10 +844,11 @@ void Reader::scanText()
                     const std::size_t plain = static_cast<std::size_t>(std::countr_zero(marks)) / 8;
                     n += plain;
                     p += plain;
+                    found = true;
                 }
                 break;
             }
-            while (p < stop && BYTE_CLASSES.printable[data[p]])
+            while (!found && p < stop && BYTE_CLASSES.printable[data[p]])
                 out[n++] = static_cast<char>(data[p++]);
             m_runSize = n;
             m_paragraphOpen = true;
@@ -768,12 +856,30 @@ void Reader::scanText()
         }
         if (c == '\r' || c == '\n') {
             ++p;
-            ++lineEnds;
             continue;
         }
-        if (c == '{' || c == '}')
-            break;
+        if (c == '{') {
+            if (m_stack.size() >= MAX_GROUP_DEPTH)
+                break;   // the tokens report it
+            m_stack.push_back(m_state);
+            opened = true;
+            ++p;
+            continue;
+        }
+        if (c == '}') {
+            if (m_stack.size() < 2)
+                break;   // the document's own group ends by the tokens
+            opened = false;
+            m_tokens.setPosition(++p);
+            if (!closeGroup())
+                return false;
+            if (!scanApplies())
+                break;
+            settleState();
+            continue;
+        }
         if (c != '\\') {
+            opened = false;
             decoded(c);   // 8-bit text and control bytes
             ++p;
             continue;
@@ -786,54 +892,100 @@ void Reader::scanText()
             const int low = p + 3 < size ? BYTE_CLASSES.hex[data[p + 3]] : -1;
             if (high < 0 || low < 0)
                 break;
+            opened = false;
             decoded(static_cast<unsigned char>(high * 16 + low));
             p += 4;
             continue;
         }
         if (next == '\\' || next == '{' || next == '}') {
+            opened = false;
             byte(next);
             p += 2;
             continue;
         }
-        // \uN: the word "u" with a parameter, nothing else ("\uc1", "\ul" are other words).
-        if (next != 'u' || p + 2 >= size)
+        if (!(BYTE_CLASSES.kind[next] & ByteClasses::Letter))
+            break;   // other control symbols
+        if (next == 'u' && scanUnicode(p)) {
+            opened = false;
+            if (m_pendingSkip)
+                break;   // a fallback the tokens skip
+            continue;
+        }
+        // Any other control word, exactly as its token would be handled.
+        opened = false;
+        m_tokens.setPosition(p);
+        if (!handleWord(m_tokens.next())) {
+            m_justOpened = false;
+            return false;
+        }
+        p = m_tokens.position();
+        if (!scanApplies())
             break;
-        std::size_t q = p + 2;
-        const bool negative = data[q] == '-';
-        if (negative)
-            ++q;
-        if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
-            break;
-        std::int64_t value = 0;
-        while (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit) && value <= MAX_PARAMETER) {
-            value = value * 10 + (data[q] - '0');
-            ++q;
-        }
-        if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
-            break;   // far out of range: the tokens handle the saturation
-        if (q < size && data[q] == ' ')
-            ++q;
-        unicode(static_cast<std::int32_t>(negative ? -value : value));
-        p = q;
-        // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
-        const int skip = m_state.unicodeSkip;
-        if (skip == 0)
-            continue;
-        if (skip == 1 && p < size && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
-            ++p;
-            continue;
-        }
-        if (skip == 1 && p + 3 < size && data[p] == '\\' && data[p + 1] == '\''
-            && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
-            p += 4;
-            continue;
-        }
-        m_pendingSkip = skip;
-        break;
+        settleState();
     }
-    if (p - m_tokens.position() > lineEnds)
-        m_justOpened = false;
+    m_justOpened = opened;
     m_tokens.setPosition(p);
+    return true;
+}
+
+// \uN at `p`: the word "u" with a parameter, nothing else ("\uc1", "\ul" are other words). Reads
+// it and a fallback of one plain byte or one \'hh, moving `p` past them, and sets m_pendingSkip
+// when the fallback is left to the tokens; returns false, touching nothing, when it is no such \uN.
+bool Reader::scanUnicode(std::size_t &p)
+{
+    const std::string_view input = m_tokens.input();
+    const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+    const std::size_t size = input.size();
+    if (p + 2 >= size)
+        return false;
+    std::size_t q = p + 2;
+    const bool negative = data[q] == '-';
+    if (negative)
+        ++q;
+    if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
+        return false;
+    // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
+    // of range are left to the tokens, which saturate.
+    std::int64_t value = 0;
+    const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
+    for (; q < digitsEnd; ++q) {
+        const unsigned digit = data[q] - unsigned{'0'};
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
+    }
+    if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
+        return false;
+    if (q < size && data[q] == ' ')
+        ++q;
+    // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
+    // pending, no control character; the scan never runs in the Symbol font), goes straight in.
+    std::int64_t point = negative ? -value : value;
+    if (point < 0)
+        point += 65536;
+    if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
+        && !m_highSurrogate && !m_utf8Needed) {
+        appendPoint(static_cast<char32_t>(point));
+        m_paragraphOpen = true;
+    } else {
+        unicode(static_cast<std::int32_t>(negative ? -value : value));
+    }
+    p = q;
+    // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
+    const int skip = m_state.unicodeSkip;
+    if (skip == 0)
+        return true;
+    if (skip == 1 && p < size && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
+        ++p;
+        return true;
+    }
+    if (skip == 1 && p + 3 < size && data[p] == '\\' && data[p + 1] == '\''
+        && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
+        p += 4;
+        return true;
+    }
+    m_pendingSkip = skip;
+    return true;
 }
 
 // ---- paragraphs and tables
@@ -1381,10 +1533,8 @@ Result Reader::run()
 
     bool going = true;
     while (going) {
-        if (m_options.textScan && m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden
-            && !m_ignorable && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL) {
-            scanText();
-        }
+        if (m_options.textScan && scanApplies() && (!scanText() || m_stack.empty()))
+            break;
         if (m_runSize >= RUN_LIMIT && !flushText())
             break;
         Token token = m_tokens.next();

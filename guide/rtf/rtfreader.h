@@ -115,8 +115,9 @@ struct Result {
 };
 
 struct ReadOptions {
-    // Stretches of text, hex escapes and \uN are read by one scan instead of token by token. The
-    // events are the same either way; turning it off checks exactly that.
+    // Stretches of text, hex escapes, \uN and the braces and control words among them are read by
+    // one scan instead of token by token. The events are the same either way; turning it off
+    // checks exactly that.
     bool textScan = true;
 };
 
