@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <vector>
 
 namespace rtf {
 
@@ -73,6 +74,35 @@ const char16_t *codePageUpperHalf(int codePage)
     for (const UpperHalf &half : UPPER_HALVES) {
         if (half.codePage == codePage)
             return half.points.data();
+    }
+    return nullptr;
+}
+
+const std::uint32_t *codePageUtf8(int codePage)
+{
+    using Table = std::array<std::uint32_t, 256>;
+    static const std::vector<Table> tables = [] {
+        std::vector<Table> built(std::size(UPPER_HALVES));
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            for (unsigned b = 0; b < 256; ++b) {
+                const char32_t cp = b < 0x80 ? b : UPPER_HALVES[i].points[b - 0x80];
+                std::uint32_t entry = 0;
+                if ((cp < 0x20 && cp != '\t') || cp == 0x7F)
+                    entry = 0;
+                else if (cp < 0x80)
+                    entry = cp | 1u << 24;
+                else if (cp < 0x800)
+                    entry = (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8 | 2u << 24;
+                else
+                    entry = (0xE0 | cp >> 12) | (0x80 | ((cp >> 6) & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16 | 3u << 24;
+                built[i][b] = entry;
+            }
+        }
+        return built;
+    }();
+    for (std::size_t i = 0; i < std::size(UPPER_HALVES); ++i) {
+        if (UPPER_HALVES[i].codePage == codePage)
+            return tables[i].data();
     }
     return nullptr;
 }

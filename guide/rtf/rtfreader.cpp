@@ -512,6 +512,14 @@ private:
     int m_cachedDocumentPage = 0;
     int m_cachedPage = 0;
     const char16_t *m_cachedUpperHalf = nullptr;
+    const std::uint32_t *m_cachedUtf8 = nullptr;   // codePageUtf8() of m_cachedPage
+    struct PageTables {
+        int page = -1;
+        const char16_t *upperHalf = nullptr;
+        const std::uint32_t *utf8 = nullptr;
+    };
+    std::array<PageTables, 4> m_pageTables;   // the pages met last, replaced in turn
+    std::size_t m_nextPageTable = 0;
 
     // Text not yet given to the handler, in a buffer of fixed size: it is handed on whenever it
     // holds RUN_LIMIT bytes, and one character never needs more than the slack beyond that.
@@ -569,8 +577,19 @@ int Reader::lookUpCodePage()
         m_cachedDocumentPage = m_documentCodePage;
         // Text that changes between two fonts changes the page back and forth, but only a change
         // of page needs its table looked up.
-        if (page != m_cachedPage)
-            m_cachedUpperHalf = codePageUpperHalf(page);
+        if (page != m_cachedPage) {
+            // Documents switch between a few fonts all the time: the pages met last are kept, so
+            // the tables are searched for only once per page.
+            PageTables *known = std::find_if(m_pageTables.begin(), m_pageTables.end(),
+                                             [page](const PageTables &entry) { return entry.page == page; });
+            if (known == m_pageTables.end()) {
+                known = &m_pageTables[m_nextPageTable];
+                m_nextPageTable = (m_nextPageTable + 1) % m_pageTables.size();
+                *known = PageTables{page, codePageUpperHalf(page), codePageUtf8(page)};
+            }
+            m_cachedUpperHalf = known->upperHalf;
+            m_cachedUtf8 = known->utf8;
+        }
         m_cachedPage = page;
     }
     return m_cachedPage;
@@ -745,7 +764,22 @@ void Reader::appendPoint(char32_t cp)
 {
     if (m_runSize > RUN_LIMIT)
         flushText();
-    m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
+    if constexpr (std::endian::native == std::endian::little) {
+        // Text mixes characters of every UTF-8 length, so a branch on the length mispredicts
+        // often: all four forms are built and the right one chosen by selects, stored at once.
+        const std::uint32_t c = cp;
+        const std::uint32_t two = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
+        const std::uint32_t three = (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
+        const std::uint32_t four = (0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8
+                                   | (0x80 | ((c >> 6) & 0x3F)) << 16 | (0x80 | (c & 0x3F)) << 24;
+        std::uint32_t bytes = c < 0x80 ? c : two;
+        bytes = c < 0x800 ? bytes : three;
+        bytes = c < 0x10000 ? bytes : four;
+        std::memcpy(m_run.get() + m_runSize, &bytes, 4);   // within the slack
+        m_runSize += 1 + std::size_t{c >= 0x80} + std::size_t{c >= 0x800} + std::size_t{c >= 0x10000};
+    } else {
+        m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
+    }
 }
 
 // The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
@@ -774,25 +808,30 @@ bool Reader::scanText()
 
     // The code page and the run are settled whenever a group or word may have changed them; bytes
     // of a single-byte page are then decoded right here.
-    int page = 0;
-    const char16_t *upper = nullptr;
+    // The page's bytes are copied from its ready-made UTF-8 table, one store whatever their length
+    // (entries are laid out for a little-endian store; elsewhere byte() does the work).
+    const std::uint32_t *utf8 = nullptr;
     const auto settleState = [&] {
-        page = codePage();
-        upper = page != CODE_PAGE_UTF8 && page == m_cachedPage ? m_cachedUpperHalf : nullptr;
+        const int page = codePage();
+        utf8 = std::endian::native == std::endian::little && page != CODE_PAGE_UTF8 && page == m_cachedPage
+                   ? m_cachedUtf8
+                   : nullptr;
         if (m_charsChanged)
             prepareRun();
     };
     settleState();
     const auto decoded = [&](unsigned char b) {
-        if (!upper || m_highSurrogate || m_utf8Needed) {
+        if (!utf8 || m_highSurrogate || m_utf8Needed) {
             byte(b);
             return;
         }
-        const char32_t cp = b < 0x80 ? b : upper[b - 0x80];
-        if (!isDroppedControl(cp)) {
-            appendPoint(cp);
-            m_paragraphOpen = true;
-        }
+        if (m_runSize > RUN_LIMIT)
+            flushText();
+        const std::uint32_t entry = utf8[b];
+        std::memcpy(m_run.get() + m_runSize, &entry, 4);   // within the slack
+        const std::size_t length = entry >> 24;
+        m_runSize += length;
+        m_paragraphOpen |= length != 0;
     };
 
     while (p < size) {
@@ -913,8 +952,7 @@ bool Reader::scanText()
         }
         // Any other control word, exactly as its token would be handled.
         opened = false;
-        m_tokens.setPosition(p);
-        if (!handleWord(m_tokens.next())) {
+        if (!handleWord(m_tokens.wordAt(p))) {
             m_justOpened = false;
             return false;
         }
@@ -947,12 +985,32 @@ bool Reader::scanUnicode(std::size_t &p)
     // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
     // of range are left to the tokens, which saturate.
     std::int64_t value = 0;
-    const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
-    for (; q < digitsEnd; ++q) {
-        const unsigned digit = data[q] - unsigned{'0'};
-        if (digit > 9)
-            break;
-        value = value * 10 + digit;
+    bool parsed = false;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        // Most of them have three to six digits: read at once where sixteen bytes are there.
+        if (size - q >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + q));
+            const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+            const unsigned marks = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) | 0x10000u;
+            const auto count = static_cast<std::size_t>(std::countr_zero(marks));
+            if (count <= 8) {
+                value = wide::digitsValue(wide::load8(data + q), count);
+                q += count;
+                parsed = true;
+            }
+        }
+    }
+#endif
+    if (!parsed) {
+        const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
+        for (; q < digitsEnd; ++q) {
+            const unsigned digit = data[q] - unsigned{'0'};
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
     }
     if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
         return false;

@@ -2,6 +2,8 @@
 // hex escapes. One pass over the bytes, no allocation, no look-back.
 #include "rtftokenizer.h"
 
+#include <bit>
+
 namespace rtf {
 
 // `offset` is the backslash; a letter follows it.
@@ -14,15 +16,36 @@ Token Tokenizer::word(std::size_t offset)
     token.kind = TokenKind::ControlWord;
 
     const std::size_t start = offset + 1;
-    m_pos = start;
-    std::uint32_t hash = 2166136261u;
-    while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Letter)) {
-        hash = (hash ^ data[m_pos]) * 16777619u;
-        ++m_pos;
+    std::size_t length = 0;
+    bool lettersDone = false;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size - start >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + start));
+            // Letters are the bytes that fall in 'a'..'z' with the case bit set; bytes from 0x80 up
+            // are negative as signed bytes and fail the first comparison.
+            const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+            const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                                  _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+            const unsigned marks = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) | 0x10000u;
+            length = static_cast<std::size_t>(std::countr_zero(marks));
+            if (length < 16) {
+                const std::uint64_t low = wide::firstBytes(wide::load8(data + start), length);
+                const std::uint64_t high = length > 8 ? wide::firstBytes(wide::load8(data + start + 8), length - 8) : 0;
+                token.hash = wordHashOf(low, high, length, {});
+                lettersDone = true;
+            }
+        }
     }
-    const std::size_t length = m_pos - start;
+#endif
+    if (!lettersDone) {
+        length = 0;
+        while (start + length < size && (BYTE_CLASSES.kind[data[start + length]] & ByteClasses::Letter))
+            ++length;
+        token.hash = wordHash(std::string_view(m_input.data() + start, length));
+    }
+    m_pos = start + length;
     token.overlong = length > MAX_WORD_LENGTH;
-    token.hash = hash;
     token.text = std::string_view(m_input.data() + start, token.overlong ? MAX_WORD_LENGTH : length);
 
     bool negative = false;
@@ -31,22 +54,43 @@ Token Tokenizer::word(std::size_t offset)
         ++m_pos;
     }
     if (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
-        // Accumulate as a negative number so that the most negative value fits too; digits past
-        // the 32-bit range are still consumed, the value saturates.
-        std::int64_t value = 0;
-        bool saturated = false;
-        while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
-            if (!saturated) {
-                value = value * 10 - (data[m_pos] - '0');
-                if (value < MIN_PARAMETER)
-                    saturated = true;
+        bool parsed = false;
+#if defined(__SSE2__)
+        if constexpr (std::endian::native == std::endian::little) {
+            if (size - m_pos >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + m_pos));
+                const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+                const unsigned marks = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) | 0x10000u;
+                const auto count = static_cast<std::size_t>(std::countr_zero(marks));
+                if (count <= 8) {
+                    // Eight digits stay below 10^8, far inside 32 bits: nothing to saturate.
+                    const auto value = static_cast<std::int32_t>(wide::digitsValue(wide::load8(data + m_pos), count));
+                    token.parameter = negative ? -value : value;
+                    m_pos += count;
+                    parsed = true;
+                }
             }
-            ++m_pos;
         }
-        if (negative)
-            token.parameter = saturated ? MIN_PARAMETER : static_cast<std::int32_t>(value);
-        else
-            token.parameter = saturated || -value > MAX_PARAMETER ? MAX_PARAMETER : static_cast<std::int32_t>(-value);
+#endif
+        if (!parsed) {
+            // Accumulate as a negative number so that the most negative value fits too; digits past
+            // the 32-bit range are still consumed, the value saturates.
+            std::int64_t value = 0;
+            bool saturated = false;
+            while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
+                if (!saturated) {
+                    value = value * 10 - (data[m_pos] - '0');
+                    if (value < MIN_PARAMETER)
+                        saturated = true;
+                }
+                ++m_pos;
+            }
+            if (negative)
+                token.parameter = saturated ? MIN_PARAMETER : static_cast<std::int32_t>(value);
+            else
+                token.parameter = saturated || -value > MAX_PARAMETER ? MAX_PARAMETER : static_cast<std::int32_t>(-value);
+        }
         token.hasParameter = true;
     }
     // One space is the word's delimiter and belongs to it; any other byte stays for the next token.

@@ -5,7 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace rtf {
 
@@ -40,14 +45,32 @@ struct Token {
     unsigned char byte = 0;    // ControlSymbol: the symbol; HexByte: the decoded byte
 };
 
-// The hash of a control word's name (FNV-1a), which the tokenizer computes as it reads the letters
-// and the reader's word table is keyed by.
+// wordHash() from the name's first sixteen letters as two little-endian words (zero beyond the
+// name), its length, and the letters after the sixteenth.
+constexpr std::uint32_t wordHashOf(std::uint64_t low, std::uint64_t high, std::size_t length, std::string_view rest)
+{
+    std::uint64_t h = (low ^ length) * 0x9E3779B97F4A7C15ULL + high * 0xC2B2AE3D27D4EB4FULL;
+    for (char c : rest)
+        h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+// The hash of a control word's name, which the tokenizer computes from the letters it has read and
+// the reader's word table is keyed by. The first sixteen letters count as two little-endian words,
+// so that the tokenizer gets the hash of a name of any usual length from two loads and a mask,
+// without a loop over its letters; letters beyond them, rare in real words, are mixed in one by one.
 constexpr std::uint32_t wordHash(std::string_view name)
 {
-    std::uint32_t h = 2166136261u;
-    for (char c : name)
-        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    for (std::size_t i = 0; i < name.size() && i < 16; ++i) {
+        const std::uint64_t letter = static_cast<unsigned char>(name[i]);
+        if (i < 8)
+            low |= letter << (8 * i);
+        else
+            high |= letter << (8 * (i - 8));
+    }
+    return wordHashOf(low, high, name.size(), name.size() > 16 ? name.substr(16) : std::string_view());
 }
 
 // Byte classes for the tokenizer's scans, shared by every tokenizer.
@@ -80,6 +103,39 @@ struct ByteClasses {
 
 inline constexpr ByteClasses BYTE_CLASSES;
 
+// Runs of letters and digits are a few bytes long and of every length, so a loop over them
+// mispredicts its end at nearly every word: where sixteen bytes can be read, they are classified at
+// once, and up to eight digits are turned into their value in a fixed number of steps.
+namespace wide {
+
+// The first `count` bytes (0 to 8) of a little-endian word.
+inline std::uint64_t firstBytes(std::uint64_t word, std::size_t count)
+{
+    return count >= 8 ? word : word & ((std::uint64_t{1} << (8 * count)) - 1);
+}
+
+inline std::uint64_t load8(const unsigned char *at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// The value of the `count` (1 to 8) ASCII digits at the start of `word`, read little-endian.
+inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
+{
+    // Bytes past the digits borrow only from bytes further on, which the shift drops; the digits
+    // end up in the high bytes with zeros, as leading zeros, before them.
+    std::uint64_t v = (word - 0x3030303030303030ULL) << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
+         + (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
+        >> 32;
+    return static_cast<std::uint32_t>(v);
+}
+
+} // namespace wide
+
 // The tokenizer is defined here, inline, because the reader calls it once per token: letting the
 // compiler see both sides of that call is worth a large share of the reading time.
 class Tokenizer {
@@ -97,6 +153,10 @@ public:
         m_pos += skipped;
         return skipped;
     }
+
+    // The control word whose backslash is at `offset` (a letter must follow it), read as next()
+    // would read it there; reading goes on after it.
+    Token wordAt(std::size_t offset) { return word(offset); }
 
     std::size_t position() const { return m_pos; }
     // Continues from `offset` (at most the input's size): the reader's text scan hands back here.

@@ -183,6 +183,66 @@ const TokenCase TOKEN_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, Tokenizer, testing::ValuesIn(TOKEN_CASES), rowName<TokenCase>);
 
+// A control word is read in wide steps where the input goes on for a while after it, byte by byte
+// near the end: both must give the same name, hash, parameter and end.
+struct WordCase {
+    std::string name;
+    std::string word;
+};
+
+void PrintTo(const WordCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class TokenizerWord : public testing::TestWithParam<WordCase> {};
+
+TEST_P(TokenizerWord, ReadsTheSameNearTheEndAndFarFromIt)
+{
+    const std::string &word = GetParam().word;
+    const std::string far = word + ";" + std::string(40, 'x');
+    rtf::Tokenizer nearEnd(word);
+    rtf::Tokenizer farFromEnd(far);
+    const rtf::Token a = nearEnd.next();
+    const rtf::Token b = farFromEnd.next();
+    ASSERT_EQ(a.kind, rtf::TokenKind::ControlWord);
+    EXPECT_EQ(b.kind, a.kind);
+    EXPECT_EQ(b.text, a.text);
+    EXPECT_EQ(b.hash, a.hash);
+    EXPECT_EQ(b.parameter, a.parameter);
+    EXPECT_EQ(b.hasParameter, a.hasParameter);
+    EXPECT_EQ(b.overlong, a.overlong);
+    EXPECT_EQ(farFromEnd.position(), nearEnd.position());
+    if (!a.overlong) {
+        EXPECT_EQ(a.hash, rtf::wordHash(a.text));
+    }
+}
+
+const WordCase WORD_CASES[] = {
+    {"OneLetter", "\\b"},
+    {"OneLetterWithSpace", "\\i "},
+    {"ZeroParameter", "\\b0"},
+    {"Negative", "\\u-3913"},
+    {"HyphenWithoutDigit", "\\li-"},
+    {"MixedCase", "\\mmathPr"},
+    {"EightLetters", "\\fldinsta12"},
+    {"NineLetters", "\\highlight3"},
+    {"FifteenLetters", "\\abcdefghijklmno7"},
+    {"SixteenLetters", "\\abcdefghijklmnop7"},
+    {"SeventeenLetters", "\\abcdefghijklmnopq7"},
+    {"Overlong", "\\" + std::string(40, 'q') + "5"},
+    {"EightDigits", "\\fs12345678"},
+    {"NineDigits", "\\fs123456789"},
+    {"LeadingZeros", "\\fs00000024"},
+    {"EightDigitsNegative", "\\li-87654321"},
+    {"LargestValue", "\\x2147483647"},
+    {"SmallestValue", "\\x-2147483648"},
+    {"Saturates", "\\x99999999999999999999"},
+    {"SaturatesNegative", "\\x-99999999999999999999"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TokenizerWord, testing::ValuesIn(WORD_CASES), rowName<WordCase>);
+
 TEST(TokenizerSkip, SkipsNoMoreThanIsThere)
 {
     rtf::Tokenizer tokenizer("\\bin4 ab");
@@ -519,6 +579,18 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
     add(ERROR_CASES);
     // Runs longer than the reader's buffer, and fallbacks of every kind after \u.
     inputs.push_back("{\\rtf1 " + repeat("caf\\'e9 \\u233?x ", 40000) + "}");
+    // Words and \u read in wide steps only where sixteen bytes follow: the same again with line ends
+    // after the document, which change nothing else.
+    const std::size_t count = inputs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        inputs.push_back(inputs[i] + repeat("\r\n", 12));
+        RecordingHandler plain;
+        RecordingHandler padded;
+        if (rtf::read(inputs[i], plain).ok()) {
+            EXPECT_TRUE(rtf::read(inputs.back(), padded).ok()) << inputs[i].substr(0, 200);
+            EXPECT_TRUE(plain.events == padded.events) << inputs[i].substr(0, 200);
+        }
+    }
     inputs.push_back("{\\rtf1\\uc1 \\u233\\'e9\\u233 a\\u233{x}\\u233\\b\\u233\r\nz\\uc2\\u233\\'e9\\'e9\\u99999999999 }");
 
     for (const std::string &input : inputs) {
@@ -546,6 +618,35 @@ TEST(CodePages, EveryNamedPageDecodesItsUpperHalf)
     EXPECT_EQ(rtf::codePageUpperHalf(932), nullptr);
     EXPECT_EQ(rtf::decodeByte(932, 0x82), 0xFFFDu);
     EXPECT_EQ(rtf::decodeByte(1252, 0x81), 0xFFFDu) << "an undefined byte is not invented";
+}
+
+TEST(CodePages, UtfTablesHoldEachByteEncoded)
+{
+    for (int page : {437, 850, 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000}) {
+        const std::uint32_t *table = rtf::codePageUtf8(page);
+        ASSERT_NE(table, nullptr) << page;
+        for (int b = 0; b < 256; ++b) {
+            const char32_t cp = rtf::decodeByte(page, static_cast<unsigned char>(b));
+            std::string expected;
+            if (!((cp < 0x20 && cp != '\t') || cp == 0x7F)) {
+                if (cp < 0x80) {
+                    expected += static_cast<char>(cp);
+                } else if (cp < 0x800) {
+                    expected += static_cast<char>(0xC0 | (cp >> 6));
+                    expected += static_cast<char>(0x80 | (cp & 0x3F));
+                } else {
+                    expected += static_cast<char>(0xE0 | (cp >> 12));
+                    expected += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+                    expected += static_cast<char>(0x80 | (cp & 0x3F));
+                }
+            }
+            std::string got;
+            for (std::uint32_t i = 0; i < table[b] >> 24; ++i)
+                got += static_cast<char>((table[b] >> (8 * i)) & 0xFF);
+            EXPECT_EQ(got, expected) << "page " << page << " byte " << b;
+        }
+    }
+    EXPECT_EQ(rtf::codePageUtf8(932), nullptr);
 }
 
 TEST(CodePages, CharsetsMapToTheirPages)
