@@ -346,6 +346,28 @@ static_assert(std::size(WORDS) < WordIndex::SLOTS / 2, "the hash needs free slot
 
 const WordIndex WORD_INDEX;
 
+// Character formatting that touches neither the code page nor what is visible.
+constexpr bool changesLookOnly(Action action)
+{
+    switch (action) {
+    case Action::FontSize:
+    case Action::Bold:
+    case Action::Italic:
+    case Action::Underline:
+    case Action::UnderlineNone:
+    case Action::Strike:
+    case Action::Foreground:
+    case Action::Background:
+    case Action::Highlight:
+    case Action::Super:
+    case Action::Sub:
+    case Action::NoSuperSub:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Group state
 
@@ -893,31 +915,32 @@ bool Reader::scanText()
             m_paragraphOpen = true;
             continue;
         }
-        if (c == '\r' || c == '\n') {
-            ++p;
-            continue;
-        }
-        if (c == '{') {
-            if (m_stack.size() >= MAX_GROUP_DEPTH)
-                break;   // the tokens report it
-            m_stack.push_back(m_state);
-            opened = true;
-            ++p;
-            continue;
-        }
-        if (c == '}') {
-            if (m_stack.size() < 2)
-                break;   // the document's own group ends by the tokens
-            opened = false;
-            m_tokens.setPosition(++p);
-            if (!closeGroup())
-                return false;
-            if (!scanApplies())
-                break;
-            settleState();
-            continue;
-        }
+        // Escapes are the most common bytes here after plain text: they are told apart first.
         if (c != '\\') {
+            if (c == '\r' || c == '\n') {
+                ++p;
+                continue;
+            }
+            if (c == '{') {
+                if (m_stack.size() >= MAX_GROUP_DEPTH)
+                    break;   // the tokens report it
+                m_stack.push_back(m_state);
+                opened = true;
+                ++p;
+                continue;
+            }
+            if (c == '}') {
+                if (m_stack.size() < 2)
+                    break;   // the document's own group ends by the tokens
+                opened = false;
+                m_tokens.setPosition(++p);
+                if (!closeGroup())
+                    return false;
+                if (!scanApplies())
+                    break;
+                settleState();
+                continue;
+            }
             opened = false;
             decoded(c);   // 8-bit text and control bytes
             ++p;
@@ -950,9 +973,21 @@ bool Reader::scanText()
                 break;   // a fallback the tokens skip
             continue;
         }
-        // Any other control word, exactly as its token would be handled.
+        // Any other control word, exactly as its token would be handled (no \* is pending here).
+        // Unknown words and those that change only how characters look leave the scan's state as
+        // it was: only the run may need preparing again.
         opened = false;
-        if (!handleWord(m_tokens.wordAt(p))) {
+        const Token token = m_tokens.wordAt(p);
+        const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
+        if (!word || changesLookOnly(word->action)) {
+            if (word)
+                handleAction(*word, token);
+            p = m_tokens.position();
+            if (m_charsChanged)
+                prepareRun();
+            continue;
+        }
+        if (!handleAction(*word, token)) {
             m_justOpened = false;
             return false;
         }
