@@ -1025,11 +1025,7 @@ bool Reader::scanUnicode(std::size_t &p)
     if constexpr (std::endian::native == std::endian::little) {
         // Most of them have three to six digits: read at once where sixteen bytes are there.
         if (size - q >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + q));
-            const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
-                                                 _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
-            const unsigned marks = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) | 0x10000u;
-            const auto count = static_cast<std::size_t>(std::countr_zero(marks));
+            const std::size_t count = wide::leadingInRange16(data + q, '0', '9');
             if (count <= 8) {
                 value = wide::digitsValue(wide::load8(data + q), count);
                 q += count;

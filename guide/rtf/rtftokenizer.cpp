@@ -2,8 +2,6 @@
 // hex escapes. One pass over the bytes, no allocation, no look-back.
 #include "rtftokenizer.h"
 
-#include <bit>
-
 namespace rtf {
 
 // `offset` is the backslash; a letter follows it.
@@ -21,14 +19,7 @@ Token Tokenizer::word(std::size_t offset)
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
         if (size - start >= 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + start));
-            // Letters are the bytes that fall in 'a'..'z' with the case bit set; bytes from 0x80 up
-            // are negative as signed bytes and fail the first comparison.
-            const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-            const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                                  _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
-            const unsigned marks = ~static_cast<unsigned>(_mm_movemask_epi8(letters)) | 0x10000u;
-            length = static_cast<std::size_t>(std::countr_zero(marks));
+            length = wide::leadingInRange16(data + start, 'a', 'z', true);
             if (length < 16) {
                 const std::uint64_t low = wide::firstBytes(wide::load8(data + start), length);
                 const std::uint64_t high = length > 8 ? wide::firstBytes(wide::load8(data + start + 8), length - 8) : 0;
@@ -58,11 +49,7 @@ Token Tokenizer::word(std::size_t offset)
 #if defined(__SSE2__)
         if constexpr (std::endian::native == std::endian::little) {
             if (size - m_pos >= 16) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + m_pos));
-                const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
-                                                     _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
-                const unsigned marks = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) | 0x10000u;
-                const auto count = static_cast<std::size_t>(std::countr_zero(marks));
+                const std::size_t count = wide::leadingInRange16(data + m_pos, '0', '9');
                 if (count <= 8) {
                     // Eight digits stay below 10^8, far inside 32 bits: nothing to saturate.
                     const auto value = static_cast<std::int32_t>(wide::digitsValue(wide::load8(data + m_pos), count));

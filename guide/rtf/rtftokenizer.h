@@ -3,6 +3,7 @@
 // what the words mean; the reader (rtfreader.h) gives them meaning.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -133,6 +134,21 @@ inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
         >> 32;
     return static_cast<std::uint32_t>(v);
 }
+
+#ifdef __SSE2__
+// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
+// none is); bytes from 0x80 up count as outside, being negative as signed bytes. With `fold`, the
+// case bit is set first, so that 'a'..'z' covers the capitals too.
+inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
+{
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    if (fold)
+        bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    return static_cast<std::size_t>(std::countr_zero(~static_cast<unsigned>(_mm_movemask_epi8(inside)) | 0x10000u));
+}
+#endif
 
 } // namespace wide
 
