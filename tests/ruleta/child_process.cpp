@@ -130,7 +130,9 @@ ChildResult run_game_at(const std::string& frozen, const std::string& input, int
     if (const char* old = std::getenv("ASAN_OPTIONS")) {
         asan += std::string(":") + old;
     }
-    return run_child({"faketime", "-f", frozen, RULETA_EXE}, input, {"TZ=UTC", asan}, seconds);
+    // An absolute time in FAKETIME freezes the clock there.
+    return run_child({RULETA_EXE}, input,
+                     {"TZ=UTC", asan, "LD_PRELOAD=" FAKETIME_LIBRARY, "FAKETIME=" + frozen}, seconds);
 }
 
 std::string read_file(const std::string& path)
