@@ -1,9 +1,10 @@
 // rtf2text: prints the plain text of an RTF document (a file, or standard input when the argument is
-// missing or "-") in UTF-8. Exits with 1 and a message on standard error when the document is bad;
+// missing or "-") in UTF-8, reading a long one with several threads. Exits with 1 and a message on standard error when the document is bad;
 // the text read before the fault is still printed.
 #include "rtfplaintext.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,21 +77,44 @@ bool mapFile(const char *path, std::string_view &contents)
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 || (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0))) {
-        std::fprintf(stderr, "usage: rtf2text [FILE]\nPrints the plain text of an RTF document (standard input when FILE is missing or -).\n");
-        return argc > 2 ? 1 : 0;
+    static constexpr const char *USAGE =
+        "usage: rtf2text [-j THREADS] [FILE]\n"
+        "Prints the plain text of an RTF document (standard input when FILE is missing or -).\n"
+        "A long document is read by one thread per processor unless -j says how many.\n";
+    unsigned threads = 0;
+    int first = 1;
+    if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
     }
-    const bool fromStdin = argc < 2 || std::strcmp(argv[1], "-") == 0;
-    const char *name = fromStdin ? "standard input" : argv[1];
+    if (argc > 1 && std::strncmp(argv[1], "-j", 2) == 0) {
+        const char *count = argv[1][2] != '\0' ? argv[1] + 2 : (argc > 2 ? argv[2] : "");
+        first = argv[1][2] != '\0' ? 2 : 3;
+        char *end = nullptr;
+        errno = 0;
+        const unsigned long value = std::strtoul(count, &end, 10);
+        if (*count < '0' || *count > '9' || *end != '\0' || errno != 0 || value < 1 || value > 1024) {
+            std::fprintf(stderr, "rtf2text: -j wants a number of threads from 1 to 1024, not '%s'\n", count);
+            return 1;
+        }
+        threads = static_cast<unsigned>(value);
+    }
+    if (argc - first > 1) {
+        std::fputs(USAGE, stderr);
+        return 1;
+    }
+    const char *path = first < argc ? argv[first] : "-";
+    const bool fromStdin = std::strcmp(path, "-") == 0;
+    const char *name = fromStdin ? "standard input" : path;
 
     std::string buffer;
     std::string_view input;
-    if (fromStdin || !mapFile(argv[1], input)) {
+    if (fromStdin || !mapFile(path, input)) {
         if (!fromStdin && errno != 0) {
             std::fprintf(stderr, "rtf2text: %s: %s\n", name, std::strerror(errno));
             return 1;
         }
-        std::FILE *file = fromStdin ? stdin : std::fopen(argv[1], "rb");
+        std::FILE *file = fromStdin ? stdin : std::fopen(path, "rb");
         if (!file) {
             std::fprintf(stderr, "rtf2text: %s: %s\n", name, std::strerror(errno));
             return 1;
@@ -107,7 +131,9 @@ int main(int argc, char **argv)
     }
 
     rtf::PlainTextHandler handler(writeOut, nullptr);
-    const rtf::Result result = rtf::read(input, handler);
+    rtf::ReadOptions options;
+    options.threads = threads;
+    const rtf::Result result = rtf::read(input, handler, options);
     handler.flush();
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "rtf2text: cannot write the text: %s\n", std::strerror(errno));

@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <iterator>
+#include <latch>
+#include <optional>
+#include <span>
+#include <thread>
 #include <unordered_map>
 
 #ifdef __SSE2__
@@ -379,6 +384,8 @@ struct GroupState {
     Destination destination = Destination::Text;
     bool hidden = false;
     int unicodeSkip = 1;    // \uc: characters to skip after each \u
+
+    bool operator==(const GroupState &) const = default;
 };
 
 // Bounds for lengths in twips and for font sizes, far beyond any page, so arithmetic on them in a
@@ -469,11 +476,50 @@ bool isDroppedControl(char32_t cp)
 class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
-        : m_tokens(input), m_handler(handler), m_options(options), m_wantsCharProps(handler.wantsCharProps())
+        : m_tokens(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps())
     {
     }
 
-    Result run();
+    Result run()
+    {
+        if (!begin())
+            return m_result;
+        readUntil(SIZE_MAX);
+        return finish();
+    }
+
+    // The same run in steps, for reading a document in parts. begin() checks the document's start
+    // and is false when it is no RTF document (the handler has had its end() then). readUntil()
+    // reads on until a step would start at `limit` or later and is then true; it is false when
+    // reading is over (the document's group closed, an error, the handler's wish), and finish()
+    // ends it. Steps start at token boundaries, so where a part ends changes nothing it reads.
+    bool begin();
+    bool readUntil(std::size_t limit);
+    // Hands on the text held back at a stop, so that another reader may go on from here.
+    bool endPart();
+    Result finish();
+
+    // Whether a reader at this point would go on exactly as `other` at its point: the same place
+    // and every piece of state that steers reading (not the caches, not text already handed on).
+    bool sameState(const Reader &other) const;
+    std::size_t position() const { return m_tokens.position(); }
+    std::string_view input() const { return m_tokens.input(); }
+    std::size_t depth() const { return m_stack.size(); }
+    bool wantsCharProps() const { return m_wantsCharProps; }
+    const Result &result() const { return m_result; }
+    void setHandler(Handler &handler) { m_handler = &handler; }
+    // A guess at the state at `offset`: this reader's groups and properties, nothing pending.
+    void guessAt(std::size_t offset)
+    {
+        m_tokens.setPosition(offset);
+        m_justOpened = m_ignorable = false;
+        m_pendingSkip = 0;
+        m_highSurrogate = 0;
+        m_utf8Needed = m_utf8Length = 0;
+        m_utf8Point = 0;
+        m_runSize = 0;
+        m_charsChanged = true;
+    }
 
 private:
     // Returns false when reading must stop (an error or the handler's wish); m_result says which.
@@ -517,8 +563,9 @@ private:
     bool fail(Status status, std::size_t offset);
 
     Tokenizer m_tokens;
-    Handler &m_handler;
+    Handler *m_handler;
     ReadOptions m_options;
+    std::size_t m_limit = SIZE_MAX;    // readUntil() stops at the first step that starts here or later
     bool m_wantsCharProps;
     Result m_result;
 
@@ -545,7 +592,7 @@ private:
 
     // Text not yet given to the handler, in a buffer of fixed size: it is handed on whenever it
     // holds RUN_LIMIT bytes, and one character never needs more than the slack beyond that.
-    std::unique_ptr<char[]> m_run{new char[RUN_LIMIT + 8]};
+    std::vector<char> m_run = std::vector<char>(RUN_LIMIT + 8);
     std::size_t m_runSize = 0;
     CharProps m_runProps;
     bool m_charsChanged = true;        // the character state may differ from m_runProps
@@ -775,11 +822,11 @@ bool Reader::flushText()
 {
     if (m_runSize == 0)
         return true;
-    const std::string_view run(m_run.get(), m_runSize);
+    const std::string_view run(m_run.data(), m_runSize);
     m_runSize = 0;
     if (m_result.status == Status::Stopped)
         return false;   // the handler asked for nothing more
-    return call(m_handler.text(run, m_runProps));
+    return call(m_handler->text(run, m_runProps));
 }
 
 void Reader::appendPoint(char32_t cp)
@@ -797,10 +844,10 @@ void Reader::appendPoint(char32_t cp)
         std::uint32_t bytes = c < 0x80 ? c : two;
         bytes = c < 0x800 ? bytes : three;
         bytes = c < 0x10000 ? bytes : four;
-        std::memcpy(m_run.get() + m_runSize, &bytes, 4);   // within the slack
+        std::memcpy(m_run.data() + m_runSize, &bytes, 4);   // within the slack
         m_runSize += 1 + std::size_t{c >= 0x80} + std::size_t{c >= 0x800} + std::size_t{c >= 0x10000};
     } else {
-        m_runSize += encodeUtf8(m_run.get() + m_runSize, cp);
+        m_runSize += encodeUtf8(m_run.data() + m_runSize, cp);
     }
 }
 
@@ -850,13 +897,14 @@ bool Reader::scanText()
         if (m_runSize > RUN_LIMIT)
             flushText();
         const std::uint32_t entry = utf8[b];
-        std::memcpy(m_run.get() + m_runSize, &entry, 4);   // within the slack
+        std::memcpy(m_run.data() + m_runSize, &entry, 4);   // within the slack
         const std::size_t length = entry >> 24;
         m_runSize += length;
         m_paragraphOpen |= length != 0;
     };
 
-    while (p < size) {
+    const std::size_t until = std::min(size, m_limit);
+    while (p < until) {
         const unsigned char c = data[p];
         if (BYTE_CLASSES.printable[c]) {
             opened = false;
@@ -869,7 +917,7 @@ bool Reader::scanText()
             // second look, then byte by byte up to the next byte that does.
             if (m_runSize >= RUN_LIMIT)
                 flushText();
-            char *out = m_run.get();
+            char *out = m_run.data();
             std::size_t n = m_runSize;
             const std::size_t room = RUN_LIMIT + 8 - n;
             const std::size_t stop = size - p < room ? size : p + room;
@@ -1086,7 +1134,7 @@ bool Reader::startRowIfNeeded()
     if (!flushText())
         return false;
     m_rowOpen = true;
-    return call(m_handler.rowStart(std::max(m_rowCells, 1)));
+    return call(m_handler->rowStart(std::max(m_rowCells, 1)));
 }
 
 // A row left without its \row is closed when a paragraph outside any table begins.
@@ -1097,7 +1145,7 @@ bool Reader::endRowIfOutside()
     if (!flushText())
         return false;
     m_rowOpen = false;
-    return call(m_handler.rowEnd());
+    return call(m_handler->rowEnd());
 }
 
 bool Reader::breakParagraph()
@@ -1106,7 +1154,7 @@ bool Reader::breakParagraph()
     if (!flushText() || !endRowIfOutside() || !startRowIfNeeded())
         return false;
     m_paragraphOpen = false;
-    return call(m_handler.paragraphEnd(m_state.para));
+    return call(m_handler->paragraphEnd(m_state.para));
 }
 
 // ---- tables of the header
@@ -1122,7 +1170,7 @@ void Reader::finishFont()
     m_font.name = first == std::string::npos ? std::string() : m_font.name.substr(first, last - first + 1);
     m_fontCodePages[m_font.index] = m_font.codePage;
     m_cachedFont = -2;
-    call(m_handler.font(m_font));
+    call(m_handler->font(m_font));
 }
 
 void Reader::finishColor()
@@ -1156,7 +1204,7 @@ bool Reader::closeGroup()
     } else if (closed == Destination::ColorTable && m_state.destination != Destination::ColorTable) {
         if (m_color.automatic == false)
             finishColor();
-        if (!call(m_handler.colorTable(m_colors)))
+        if (!call(m_handler->colorTable(m_colors)))
             return false;
     }
     return m_result.status == Status::Ok;
@@ -1451,7 +1499,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
         if (!flushText() || !endRowIfOutside() || !startRowIfNeeded())
             return false;
         m_paragraphOpen = true;
-        return call(m_handler.lineBreak(chars));
+        return call(m_handler->lineBreak(chars));
     case Action::Tab:
         if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
             return false;
@@ -1475,7 +1523,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
         if (!startRowIfNeeded())
             return false;
         m_paragraphOpen = false;
-        return call(m_handler.cellEnd(para));
+        return call(m_handler->cellEnd(para));
     case Action::Row:
         if (m_state.destination != Destination::Text)
             return true;
@@ -1487,7 +1535,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
             return false;
         m_rowOpen = false;
         m_paragraphOpen = false;
-        return call(m_handler.rowEnd());
+        return call(m_handler->rowEnd());
     case Action::NestedCell:
         // Tables inside tables are flattened: their cells become tab-separated text of the outer cell.
         settle();
@@ -1499,7 +1547,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
         settle();
         if (!flushText())
             return false;
-        return call(m_handler.lineBreak(chars));
+        return call(m_handler->lineBreak(chars));
 
     case Action::Character:
         if (m_state.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
@@ -1606,7 +1654,35 @@ bool Reader::handleToken(const Token &token)
     return true;
 }
 
-Result Reader::run()
+bool Reader::sameState(const Reader &other) const
+{
+    const auto sameFont = [](const FontEntry &a, const FontEntry &b) {
+        return a.index == b.index && a.name == b.name && a.family == b.family && a.charset == b.charset
+               && a.codePage == b.codePage;
+    };
+    const auto sameColor = [](const Color &a, const Color &b) {
+        return a.automatic == b.automatic && a.red == b.red && a.green == b.green && a.blue == b.blue;
+    };
+    // Every member that steers what comes next, and nothing else: the caches are found again from
+    // these, and m_runProps is set up afresh while m_charsChanged is set.
+    return m_tokens.position() == other.m_tokens.position() && m_tokens.input().data() == other.m_tokens.input().data()
+           && m_tokens.size() == other.m_tokens.size() && m_wantsCharProps == other.m_wantsCharProps
+           && m_options.textScan == other.m_options.textScan && m_result.status == other.m_result.status
+           && m_stack == other.m_stack && m_state == other.m_state && m_justOpened == other.m_justOpened
+           && m_ignorable == other.m_ignorable && m_documentCodePage == other.m_documentCodePage
+           && m_defaultFont == other.m_defaultFont && m_fontCodePages == other.m_fontCodePages
+           && m_runSize == other.m_runSize && m_charsChanged == other.m_charsChanged
+           && m_paragraphOpen == other.m_paragraphOpen && m_pendingSkip == other.m_pendingSkip
+           && m_highSurrogate == other.m_highSurrogate && m_utf8Point == other.m_utf8Point
+           && m_utf8Needed == other.m_utf8Needed && m_utf8Length == other.m_utf8Length
+           && sameFont(m_font, other.m_font) && m_fontOpen == other.m_fontOpen
+           && m_fontHasCodePage == other.m_fontHasCodePage
+           && std::equal(m_colors.begin(), m_colors.end(), other.m_colors.begin(), other.m_colors.end(), sameColor)
+           && sameColor(m_color, other.m_color) && m_documentPara == other.m_documentPara
+           && m_rowCells == other.m_rowCells && m_rowOpen == other.m_rowOpen && m_runSize == 0;
+}
+
+bool Reader::begin()
 {
     static constexpr std::string_view MAGIC = "{\\rtf";
     const Token first = m_tokens.next();
@@ -1615,30 +1691,46 @@ Result Reader::run()
         || second.text != MAGIC.substr(2) || second.offset != 1) {
         m_result.status = Status::NotRtf;
         m_result.offset = 0;
-        m_handler.end(m_state.para);
-        return m_result;
+        m_handler->end(m_state.para);
+        return false;
     }
     m_stack.push_back(m_state);   // the state outside the document's group
+    return true;
+}
 
-    bool going = true;
-    while (going) {
+bool Reader::readUntil(std::size_t limit)
+{
+    m_limit = limit;
+    for (;;) {
+        if (m_tokens.position() >= limit)
+            return true;
         if (m_options.textScan && scanApplies() && (!scanText() || m_stack.empty()))
-            break;
+            return false;
         if (m_runSize >= RUN_LIMIT && !flushText())
-            break;
+            return false;
         Token token = m_tokens.next();
         if (m_pendingSkip > 0) {
             bool consumed = false;
             if (!skipForUnicode(token, consumed))
-                break;
+                return false;
             if (consumed)
                 continue;
         }
-        going = handleToken(token);
-        if (going && m_stack.empty())
-            break;   // the document's group is closed
+        if (!handleToken(token) || m_stack.empty())
+            return false;   // an error, the handler's wish, or the document's group is closed
     }
+}
 
+bool Reader::endPart()
+{
+    // The text after this point may come from another reader, which starts with no run of its own;
+    // the next text here sets up its run afresh, as after any other handed-on run.
+    m_charsChanged = true;
+    return flushText();
+}
+
+Result Reader::finish()
+{
     if (m_result.status == Status::Stopped)
         return m_result;
 
@@ -1663,15 +1755,415 @@ Result Reader::run()
     if (m_state.destination == Destination::FontTable)
         finishFont();
     const ParaProps &last = m_stack.empty() ? m_documentPara : m_state.para;
-    if (flushText() && endRowIfOutside() && call(m_handler.end(last)))
+    if (flushText() && endRowIfOutside() && call(m_handler->end(last)))
         return outcome;
     return m_result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading in parts
+//
+// A long document is cut into parts that threads read at the same time. The state where a part
+// starts is not known until the part before it is read, so each thread guesses it: it takes the
+// state after the document's first stretch (fonts, colours and code pages are set by then), starts
+// a little before its part at the same group depth, and reads up to the part's start, by which
+// time properties have usually been set again by the document itself. The part's events are kept,
+// and handed on only if the part before it really ended in the guessed state, at the same place;
+// otherwise the part is read again from the true state. So the events are those of one reading
+// from the start whatever the guesses were, except that runs of text may be split where parts meet.
+
+// Text runs, breaks and tables as a handler is told them, with the reading position of each call,
+// to be told again in order once they are known to be right.
+class Recorder : public Handler {
+public:
+    Recorder(const Reader &reader, bool wantsCharProps) : m_reader(reader), m_wantsCharProps(wantsCharProps) {}
+
+    bool wantsCharProps() const override { return m_wantsCharProps; }
+    void reserve(std::size_t bytes) { m_text.reserve(bytes); }
+    int font(const FontEntry &entry) override
+    {
+        add(Kind::Font).number = static_cast<int>(m_fonts.size());
+        m_fonts.push_back(entry);
+        return 0;
+    }
+    int colorTable(const std::vector<Color> &colors) override
+    {
+        add(Kind::Colors).number = static_cast<int>(m_colorTables.size());
+        m_colorTables.push_back(colors);
+        return 0;
+    }
+    int text(std::string_view utf8, const CharProps &props) override
+    {
+        Event &event = add(Kind::Text);
+        event.chars = props;
+        event.textBegin = m_text.size();
+        event.textSize = utf8.size();
+        m_text.append(utf8);
+        return 0;
+    }
+    int lineBreak(const CharProps &props) override
+    {
+        add(Kind::Line).chars = props;
+        return 0;
+    }
+    int paragraphEnd(const ParaProps &props) override
+    {
+        add(Kind::Paragraph).para = props;
+        return 0;
+    }
+    int rowStart(int cells) override
+    {
+        add(Kind::RowStart).number = cells;
+        return 0;
+    }
+    int cellEnd(const ParaProps &props) override
+    {
+        add(Kind::Cell).para = props;
+        return 0;
+    }
+    int rowEnd() override
+    {
+        add(Kind::RowEnd);
+        return 0;
+    }
+    int end(const ParaProps &props) override
+    {
+        add(Kind::End).para = props;
+        return 0;
+    }
+
+    // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
+    // the result a single reading would have given.
+    bool replay(Handler &handler, Result &stopped) const
+    {
+        for (const Event &event : m_events) {
+            const int value = tell(handler, event);
+            if (value != 0) {
+                stopped.status = Status::Stopped;
+                stopped.handlerValue = value;
+                stopped.offset = event.offset;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End };
+    struct Event {
+        Kind kind = Kind::Text;
+        int number = 0;
+        std::size_t offset = 0;
+        std::size_t textBegin = 0;
+        std::size_t textSize = 0;
+        CharProps chars;
+        ParaProps para;
+    };
+
+    Event &add(Kind kind)
+    {
+        Event &event = m_events.emplace_back();
+        event.kind = kind;
+        event.offset = m_reader.position();
+        return event;
+    }
+
+    int tell(Handler &handler, const Event &event) const
+    {
+        switch (event.kind) {
+        case Kind::Font:
+            return handler.font(m_fonts[static_cast<std::size_t>(event.number)]);
+        case Kind::Colors:
+            return handler.colorTable(m_colorTables[static_cast<std::size_t>(event.number)]);
+        case Kind::Text:
+            return handler.text(std::string_view(m_text).substr(event.textBegin, event.textSize), event.chars);
+        case Kind::Line:
+            return handler.lineBreak(event.chars);
+        case Kind::Paragraph:
+            return handler.paragraphEnd(event.para);
+        case Kind::RowStart:
+            return handler.rowStart(event.number);
+        case Kind::Cell:
+            return handler.cellEnd(event.para);
+        case Kind::RowEnd:
+            return handler.rowEnd();
+        case Kind::End:
+            return handler.end(event.para);
+        }
+        return 0;
+    }
+
+    const Reader &m_reader;
+    bool m_wantsCharProps;
+    std::vector<Event> m_events;
+    std::string m_text;
+    std::vector<FontEntry> m_fonts;
+    std::vector<std::vector<Color>> m_colorTables;
+};
+
+// What reading up to the part's start tells: nothing.
+class Discarder : public Handler {
+public:
+    int text(std::string_view, const CharProps &) override { return 0; }
+    int paragraphEnd(const ParaProps &) override { return 0; }
+};
+
+// Group openings minus closings in [begin, end), leaving out braces right after a backslash. Only
+// for placing guesses: braces in \bin data or after an escaped backslash are miscounted, which may
+// cost a part its speed, never its events.
+long braceBalance(const unsigned char *data, std::size_t begin, std::size_t end)
+{
+    long balance = 0;
+    std::size_t p = begin;
+    bool escaped = p > 0 && data[p - 1] == '\\';
+#ifdef __SSE2__
+    unsigned carry = escaped ? 1u : 0u;
+    for (; p + 16 <= end; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+        const auto mask = [&bytes](char c) {
+            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
+        };
+        const unsigned backslashes = mask('\\');
+        const unsigned plain = ~((backslashes << 1) | carry);
+        carry = backslashes >> 15;
+        balance += std::popcount(mask('{') & plain) - std::popcount(mask('}') & plain);
+    }
+    escaped = carry != 0;
+#endif
+    for (; p < end; ++p) {
+        const unsigned char c = data[p];
+        if (!escaped)
+            balance += (c == '{') - (c == '}');
+        escaped = c == '\\';
+    }
+    return balance;
+}
+
+// The first place in [from, until) where a token starts at group depth `want`, `depth` being the
+// depth at `from`: a brace or a backslash not right after a backslash. SIZE_MAX when there is none.
+std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t until, long depth, long want)
+{
+    bool escaped = from > 0 && data[from - 1] == '\\';
+    for (std::size_t p = from; p < until; ++p) {
+        const unsigned char c = data[p];
+        if (!escaped) {
+            if ((c == '{' || c == '\\') && depth == want)
+                return p;
+            depth += (c == '{') - (c == '}');
+        }
+        escaped = c == '\\';
+    }
+    return SIZE_MAX;
+}
+
+// Reading up to a part's start from a guess is cheap next to the part; this much is enough for a
+// document to have set its properties again.
+constexpr std::size_t GUESS_LEAD = 32 * 1024;
+// Parts per thread: more parts than threads even out threads that run slower than others, and the
+// reading thread takes any part no other thread has begun yet.
+constexpr std::size_t PARTS_PER_THREAD = 4;
+
+enum Owner : int { Free, Guessed, Direct };
+
+struct Part {
+    std::size_t from = 0;      // where the part starts (its first step starts here or later)
+    std::size_t to = 0;        // where the next part starts; SIZE_MAX for the last
+    std::size_t leadFrom = 0;  // where reading from the guess looks for a place to begin
+    long balance = 0;          // braces from the previous part's leadFrom (or the head) to this one's
+    std::optional<Reader> guess;     // the guessed state at the part's start
+    std::optional<Reader> reader;    // the state after the part
+    std::optional<Recorder> events;
+    bool read = false;         // the part was read from a guess
+    bool finished = false;     // the document ended in the part, with `outcome`
+    Result outcome;
+    std::atomic<int> owner{Free};
+    std::atomic<bool> done{false};
+};
+
+// What the threads share while a document is read in parts.
+struct Parts {
+    const unsigned char *input = nullptr;
+    const Reader *base = nullptr;   // the state after the head, set before `ready` opens
+    // Set when no more parts are to be begun: there is no base, or the reading thread is done.
+    std::span<Part> parts;
+    std::size_t head = 0;
+    std::atomic<std::size_t> nextBalance{1};
+    std::atomic<std::size_t> nextPart{1};
+    std::atomic<bool> abandoned{false};
+    std::latch ready;               // the helpers' counts of braces and the reading thread's base
+
+    explicit Parts(std::ptrdiff_t arrivals) : ready(arrivals) {}
+};
+
+void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k)
+{
+    Part &part = parts[k];
+    const auto *data = reinterpret_cast<const unsigned char *>(base.input().data());
+    const auto want = static_cast<long>(base.depth());
+    long depth = want;
+    for (std::size_t j = 1; j <= k; ++j)
+        depth += parts[j].balance;
+    const std::size_t start = findStart(data, part.leadFrom, part.from, depth, want);
+    if (start == SIZE_MAX)
+        return;
+    Reader &reader = part.reader.emplace(base);
+    Discarder discarder;
+    reader.setHandler(discarder);
+    reader.guessAt(start);
+    if (!reader.readUntil(part.from) || !reader.endPart())
+        return;
+    part.guess.emplace(reader);
+    reader.setHandler(part.events.emplace(reader, reader.wantsCharProps()));
+    part.events->reserve(part.to == SIZE_MAX ? base.input().size() - part.from : part.to - part.from);
+    part.read = true;
+    if (reader.readUntil(part.to)) {
+        reader.endPart();
+    } else {
+        part.outcome = reader.finish();
+        part.finished = true;
+    }
+}
+
+// Reads the next part nobody has begun from a guess; false when there is none left.
+bool guessNext(Parts &shared)
+{
+    for (;;) {
+        if (shared.abandoned)
+            return false;
+        const std::size_t k = shared.nextPart++;
+        if (k >= shared.parts.size())
+            return false;
+        Part &part = shared.parts[k];
+        int expected = Free;
+        if (!part.owner.compare_exchange_strong(expected, Guessed))
+            continue;   // the reading thread got there first
+        try {
+            readFromGuess(*shared.base, shared.parts, k);
+        } catch (...) {
+            part.read = false;   // out of memory: the part is read again from the true state
+        }
+        part.done = true;
+        part.done.notify_one();
+        return true;
+    }
+}
+
+void guessParts(Parts &shared)
+{
+    for (;;) {
+        const std::size_t k = shared.nextBalance++;
+        if (k >= shared.parts.size())
+            break;
+        Part &part = shared.parts[k];
+        const std::size_t from = k == 1 ? shared.head : shared.parts[k - 1].leadFrom;
+        part.balance = braceBalance(shared.input, from, part.leadFrom);
+    }
+    shared.ready.arrive_and_wait();
+    while (guessNext(shared)) {
+    }
+}
+
+Result readInParts(std::string_view input, Handler &handler, const ReadOptions &options, std::size_t threads)
+{
+    // The first stretch, the head, is read before any guess is made, so that guesses know the
+    // document's fonts, colours and code pages.
+    const std::size_t size = input.size();
+    const std::size_t partSize = std::max<std::size_t>(options.minPartSize, 1);
+    const std::size_t head = std::clamp<std::size_t>(size / (8 * threads), std::min<std::size_t>(partSize, 16 * 1024), 256 * 1024);
+    const std::size_t count = std::clamp<std::size_t>((size - std::min(size, head)) / partSize, 2, threads * PARTS_PER_THREAD);
+    std::unique_ptr<Part[]> storage(new Part[count]);
+    const std::span<Part> parts(storage.get(), count);
+    for (std::size_t k = 0; k < count; ++k) {
+        Part &part = parts[k];
+        part.from = head + (size - head) / count * k;
+        part.to = k + 1 < count ? head + (size - head) / count * (k + 1) : SIZE_MAX;
+        const std::size_t previous = k == 0 ? head : parts[k - 1].from;
+        part.leadFrom = part.from - std::min(GUESS_LEAD, (part.from - previous) / 2);
+    }
+    parts[0].owner = Direct;
+
+    const std::size_t helpers = threads - 1;
+    Parts shared(static_cast<std::ptrdiff_t>(helpers + 1));
+    shared.input = reinterpret_cast<const unsigned char *>(input.data());
+    shared.parts = parts;
+    shared.head = head;
+    std::optional<Reader> base;
+    // Joined before the parts and the base go, whatever happens here; on any way out the helpers
+    // take no more parts first.
+    std::vector<std::jthread> workers;
+    struct StopHelpers {
+        Parts &shared;
+        bool arrived = false;
+        // The helpers wait for the base before they guess; without one they only stop.
+        void publish(const Reader *base)
+        {
+            shared.base = base;
+            shared.abandoned = shared.abandoned || !base;
+            arrived = true;
+            shared.ready.count_down();
+        }
+        ~StopHelpers()
+        {
+            shared.abandoned = true;
+            if (!arrived)
+                publish(nullptr);
+        }
+    } stopHelpers{shared};
+    workers.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t)
+            workers.emplace_back(guessParts, std::ref(shared));
+    } catch (const std::system_error &) {
+        // No more threads: those started do the work, the reading thread the rest.
+        shared.ready.count_down(static_cast<std::ptrdiff_t>(helpers - workers.size()));
+    }
+
+    Reader reader(input, handler, options);
+    const bool begun = reader.begin() && reader.readUntil(head);
+    stopHelpers.publish(begun ? &base.emplace(reader) : nullptr);
+    if (!begun)
+        return reader.result().status == Status::NotRtf ? reader.result() : reader.finish();
+
+    for (std::size_t k = 0; k < count; ++k) {
+        Part &part = parts[k];
+        if (k > 0 && !reader.endPart())
+            return reader.finish();
+        int expected = Free;
+        if (part.owner == Direct || part.owner.compare_exchange_strong(expected, Direct)) {
+            if (!reader.readUntil(part.to))
+                return reader.finish();
+            continue;
+        }
+        // Rather than wait, the reading thread reads ahead from guesses too.
+        while (!part.done && guessNext(shared)) {
+        }
+        part.done.wait(false);
+        if (part.read && part.guess->sameState(reader)) {
+            Result stopped;
+            if (!part.events->replay(handler, stopped))
+                return stopped;
+            if (part.finished)
+                return part.outcome;
+            reader = std::move(*part.reader);
+            reader.setHandler(handler);
+        } else if (!reader.readUntil(part.to)) {
+            return reader.finish();
+        }
+        part.events.reset();
+        part.guess.reset();
+        part.reader.reset();
+    }
+    reader.readUntil(SIZE_MAX);
+    return reader.finish();
 }
 
 } // namespace
 
 Result read(std::string_view input, Handler &handler, const ReadOptions &options)
 {
+    const std::size_t threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    if (threads >= 2 && input.size() / std::max<std::size_t>(options.minPartSize, 1) >= 2)
+        return readInParts(input, handler, options, threads);
     Reader reader(input, handler, options);
     return reader.run();
 }

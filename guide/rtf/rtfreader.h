@@ -119,6 +119,11 @@ struct ReadOptions {
     // one scan instead of token by token. The events are the same either way; turning it off
     // checks exactly that.
     bool textScan = true;
+    // Threads that may read parts of a long document at once (0: one per processor). The events
+    // are the same however it is read, except that runs of text may also be split where parts meet.
+    unsigned threads = 1;
+    // Documents shorter than twice this are read in one piece, and parts are no shorter.
+    std::size_t minPartSize = 1 << 20;
 };
 
 // Reads the RTF document in `input` and reports its content to `handler`. What could be read before
