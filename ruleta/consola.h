@@ -13,6 +13,8 @@ void limpiar_consola();
 // Waits silently for one key press before the program ends. On a POSIX terminal the key is read in
 // non-canonical mode without echo and the terminal's settings are restored on every way out, also
 // when SIGINT, SIGTERM, SIGHUP or SIGQUIT arrive during the wait (the process then ends by that signal
-// as it would have without the wait); a line break follows so that the shell's prompt starts on a
-// fresh line. When standard input is not a terminal there is no wait. On Windows it is "pause >NUL".
+// as it would have without the wait). Ctrl-Z gives the shell the terminal as it was and stops the
+// process; when the game is resumed the wait goes on in its own mode until one key. A line break
+// follows so that the shell's prompt starts on a fresh line. When standard input is not a terminal
+// there is no wait. On Windows it is "pause >NUL".
 void esperar_tecla();
