@@ -564,7 +564,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(HOSTILE_CASES), rowNa
 // ---------------------------------------------------------------------------------------------
 // The text scan reports exactly what the token-by-token path reports
 
-TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
+// The guide's document and the documents of every case table above.
+std::vector<std::string> everyCaseDocument()
 {
     std::vector<std::string> inputs = {readFile(RTF_GUIDE_DOCUMENT)};
     const auto add = [&inputs](const auto &table) {
@@ -577,6 +578,12 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
     add(BREAK_CASES);
     add(FORMATTING_CASES);
     add(ERROR_CASES);
+    return inputs;
+}
+
+TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
+{
+    std::vector<std::string> inputs = everyCaseDocument();
     // Runs longer than the reader's buffer, and fallbacks of every kind after \u.
     inputs.push_back("{\\rtf1 " + repeat("caf\\'e9 \\u233?x ", 40000) + "}");
     // Words and \u read in wide steps only where sixteen bytes follow: the same again with line ends
@@ -605,6 +612,154 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
             << std::string(differ.second, tokens.events.end()).substr(0, 80) << "\nin " << input.substr(0, 200);
         EXPECT_EQ(a.status, b.status) << input.substr(0, 200);
         EXPECT_EQ(a.offset, b.offset) << input.substr(0, 200);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A long document read in parts by several threads gives the events of one reading
+
+// What a reading reports, with the pieces of one run of text joined.
+struct Reading {
+    std::string events;
+    std::vector<std::string> fonts;
+    std::size_t colors = 0;
+    rtf::Result result;
+};
+
+Reading readWith(std::string_view input, const rtf::ReadOptions &options)
+{
+    RecordingHandler handler;
+    Reading reading;
+    reading.result = rtf::read(input, handler, options);
+    reading.events = handler.events;
+    for (const rtf::FontEntry &font : handler.fonts)
+        reading.fonts.push_back(std::to_string(font.index) + " " + font.name + " " + std::to_string(font.codePage));
+    reading.colors = handler.colors.size();
+    return reading;
+}
+
+// Every way of cutting a document into parts that the checks below try: threads, and the shortest
+// part, from a few bytes (many parts, each begun from a guess) to a sizeable stretch.
+const unsigned PART_THREADS[] = {2, 3, 8};
+const std::size_t PART_SIZES[] = {7, 61, 1000};
+
+void expectSameInParts(const std::string &input)
+{
+    const Reading whole = readWith(input, {});
+    rtf::Result plainResult;
+    const std::string plain = rtf::toPlainText(input, &plainResult);
+    for (const unsigned threads : PART_THREADS) {
+        for (const std::size_t partSize : PART_SIZES) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, parts of at least " << partSize << " bytes");
+            const rtf::ReadOptions options{.threads = threads, .minPartSize = partSize};
+            const Reading parts = readWith(input, options);
+            EXPECT_EQ(parts.events, whole.events);
+            EXPECT_EQ(parts.fonts, whole.fonts);
+            EXPECT_EQ(parts.colors, whole.colors);
+            EXPECT_EQ(parts.result.status, whole.result.status) << rtf::describe(parts.result);
+            EXPECT_EQ(parts.result.offset, whole.result.offset);
+
+            // The plain-text handler takes runs across changes of properties: another path.
+            rtf::PlainTextHandler handler;
+            const rtf::Result result = rtf::read(input, handler, options);
+            EXPECT_EQ(handler.text(), plain);
+            EXPECT_EQ(result.status, plainResult.status);
+            EXPECT_EQ(result.offset, plainResult.offset);
+        }
+    }
+}
+
+TEST(PartsOfEveryCase, ReadAsInOnePiece)
+{
+    for (const std::string &input : everyCaseDocument()) {
+        SCOPED_TRACE(input.substr(0, 120));
+        expectSameInParts(input);
+    }
+}
+
+// Long documents in which the state where a part starts is hard to guess, or where what a part
+// holds belongs to something that began in an earlier one.
+struct PartsCase {
+    std::string name;
+    std::function<std::string()> make;
+};
+
+void PrintTo(const PartsCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Parts : public testing::TestWithParam<PartsCase> {};
+
+TEST_P(Parts, ReadAsInOnePiece)
+{
+    expectSameInParts(GetParam().make());
+}
+
+const std::string PARTS_HEADER = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+                                 "{\\f1\\fswiss\\fcharset204 Arial Cyr;}{\\f2\\froman\\fcharset2 Symbol;}}"
+                                 "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n";
+
+const PartsCase PARTS_CASES[] = {
+    {"ParagraphsThatResetTheirProperties",
+     [] { return PARTS_HEADER + repeat("\\pard\\plain\\f0\\fs22\\sa120 caf\\'e9 {\\b negrita} \\u1074\\'3f\\par\r\n", 500) + "}"; }},
+    {"PropertiesSwitchedAtTheTopAndNeverReset",
+     [] { return PARTS_HEADER + repeat("\\b a\\b0 b\\i c\\f1 \\'e0\\'e1\\f0 \\'e9\\ul d\\ulnone\\cf2 e\\par\\qc ", 700) + "}"; }},
+    {"UnicodeSkipCountChangedAtTheTop",
+     [] { return PARTS_HEADER + repeat("\\uc2 \\u233\\'e9\\'e9 x\\uc0 \\u233 y\\uc1 \\u233?z \\u-10179?\\u-8704?", 700) + "}"; }},
+    {"HiddenStretches", [] { return PARTS_HEADER + repeat("visible \\v oculto {\\v0 dentro} \\v0 otra vez ", 700) + "}"; }},
+    {"OneSkippedDestinationOverManyParts",
+     [] { return PARTS_HEADER + "antes{\\*\\cosa " + repeat("{x}\\par y\\'e9 ", 3000) + "}despues}"; }},
+    {"OneFieldResultOverManyParts",
+     [] { return PARTS_HEADER + "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt " + repeat("{\\ul enlace} largo\\par ", 2000) + "}}fin}"; }},
+    {"TableRowsOverManyParts",
+     [] { return PARTS_HEADER + "\\trowd\\cellx1000\\cellx2000 " + repeat("\\intbl uno\\cell {\\b dos}\\par tres\\cell\\row ", 1500) + "\\pard fin}"; }},
+    {"BinaryDataFullOfBraces",
+     [] { return PARTS_HEADER + repeat("texto{\\*\\pict\\bin8 }}}}{{{{}\\bin4 {{\\\\ mas ", 1500) + "}"; }},
+    {"DeeplyNestedGroups", [] { return PARTS_HEADER + repeat(repeat("{\\i ", 40) + "hondo" + repeat("}", 40) + " ", 300) + "}"; }},
+    {"RawUtf8", [] { return std::string("{\\rtf1\\ansi\\ansicpg65001 ") + repeat("a\xC3\xB1o \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 ", 3000) + "}"; }},
+    {"SymbolFontAtTheTop", [] { return PARTS_HEADER + repeat("\\f2 abg\\'b7\\f0 abg ", 3000) + "}"; }},
+    // Set once, far from most parts: guesses made from the head's state are wrong after it.
+    {"BoldFromTheMiddleOn", [] { return PARTS_HEADER + repeat("normal\\par ", 4000) + "\\b " + repeat("negrita\\par ", 4000) + "}"; }},
+    {"SkipCountFromTheMiddleOn",
+     [] { return PARTS_HEADER + repeat("\\u233?a ", 3000) + "\\uc0 " + repeat("\\u233?b ", 3000) + "}"; }},
+    {"CyrillicFontFromTheMiddleOn", [] { return PARTS_HEADER + repeat("\\'e0\\'e9 ", 4000) + "\\f1 " + repeat("\\'e0\\'e9 ", 4000) + "}"; }},
+    {"HiddenFromTheMiddleOn", [] { return PARTS_HEADER + repeat("visto\\line ", 4000) + "\\v " + repeat("oculto\\line ", 4000) + "}"; }},
+    // The head ends inside a group; later groups at that depth sit in a bold document.
+    {"EnclosingStateChangedAfterTheHead",
+     [] { return PARTS_HEADER + "{\\i " + repeat("x ", 3000) + "}\\b " + repeat("{\\plain en grupo} fuera ", 3000) + "}"; }},
+    {"EndsTooEarly", [] { return PARTS_HEADER + repeat("{\\b abierto \\par ", 1000); }},
+    {"ClosingBraceTooMany", [] { return PARTS_HEADER + repeat("bien \\par ", 1000) + "}}" + repeat("de mas \\par ", 1000); }},
+    {"TextAfterTheEnd", [] { return PARTS_HEADER + repeat("bien \\par ", 2000) + "}\r\n" + repeat("resto ", 2000); }},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, Parts, testing::ValuesIn(PARTS_CASES), rowName<PartsCase>);
+
+// Stops at the n-th paragraph end, counting the paragraphs on the way.
+class StopAtParagraph : public RecordingHandler {
+public:
+    explicit StopAtParagraph(int n) : m_left(n) {}
+    int paragraphEnd(const rtf::ParaProps &props) override
+    {
+        RecordingHandler::paragraphEnd(props);
+        return --m_left == 0 ? 9 : 0;
+    }
+
+private:
+    int m_left;
+};
+
+TEST(PartsStop, AHandlerStopsReadingWhereItWouldInOnePiece)
+{
+    const std::string input = PARTS_HEADER + repeat("\\pard uno {\\b dos}\\par\r\n", 2000) + "}";
+    for (const int n : {1, 700, 1999}) {
+        StopAtParagraph whole(n);
+        const rtf::Result expected = rtf::read(input, whole);
+        StopAtParagraph parts(n);
+        const rtf::Result result = rtf::read(input, parts, rtf::ReadOptions{.threads = 4, .minPartSize = 100});
+        EXPECT_EQ(result.status, rtf::Status::Stopped) << n;
+        EXPECT_EQ(result.handlerValue, 9) << n;
+        EXPECT_EQ(result.offset, expected.offset) << n;
+        EXPECT_EQ(parts.events, whole.events) << n;
     }
 }
 

@@ -1,6 +1,6 @@
 // Fuzz target: any bytes through the RTF reader, with a handler that checks what every event promises
 // (valid UTF-8 text, runs never empty, offsets within the input), and with the plain-text handler
-// both with the text scan and token by token, which must agree.
+// with the text scan, token by token and in parts read by several threads, which must all agree.
 #include "rtfplaintext.h"
 #include "rtfreader.h"
 
@@ -94,6 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
     if (tokenResult.status != scanResult.status || tokenResult.offset != scanResult.offset
         || tokens.text() != scanned.text())
+        std::abort();
+
+    // And read in parts of a few bytes each, most of them begun from a guessed state.
+    rtf::PlainTextHandler parts;
+    const rtf::Result partsResult = rtf::read(input, parts, rtf::ReadOptions{.threads = 3, .minPartSize = 5});
+    if (partsResult.status != scanResult.status || partsResult.offset != scanResult.offset
+        || parts.text() != scanned.text())
         std::abort();
     return 0;
 }
