@@ -1,5 +1,6 @@
-// Runs a command several times and prints the best wall time in nanoseconds and the largest peak
-// resident size in KiB, measured around fork, exec and wait alone: timing a run with two calls of
+// Runs a command several times and prints the best wall time in nanoseconds, the largest peak
+// resident size in KiB and the processor time (user and system, all threads) of the best run in
+// nanoseconds, measured around fork, exec and wait alone: timing a run with two calls of
 // date(1) adds the start of another process to every figure, which is most of a short run.
 // usage: rtf_bench_time RUNS OUTPUT COMMAND [ARGUMENT...]   (standard output goes to OUTPUT)
 #include <cerrno>
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     }
     const int runs = std::atoi(argv[1]);
     long long best = -1;
+    long long bestCpu = 0;
     long maxRss = 0;
     for (int run = 0; run < (runs > 0 ? runs : 1); ++run) {
         const int out = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -58,11 +60,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "rtf_bench_time: cannot run %s\n", argv[3]);
             return 1;
         }
-        if (best < 0 || took < best)
+        if (best < 0 || took < best) {
             best = took;
+            const auto nanoseconds = [](const timeval &t) {
+                return static_cast<long long>(t.tv_sec) * 1000000000LL + static_cast<long long>(t.tv_usec) * 1000LL;
+            };
+            bestCpu = nanoseconds(usage.ru_utime) + nanoseconds(usage.ru_stime);
+        }
         if (usage.ru_maxrss > maxRss)
             maxRss = usage.ru_maxrss;
     }
-    std::printf("%lld %ld\n", best, maxRss);
+    std::printf("%lld %ld %lld\n", best, maxRss, bestCpu);
     return 0;
 }

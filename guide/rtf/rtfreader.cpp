@@ -1984,11 +1984,11 @@ struct Part {
 struct Parts {
     const unsigned char *input = nullptr;
     const Reader *base = nullptr;   // the state after the head, set before `ready` opens
-    // Set when no more parts are to be begun: there is no base, or the reading thread is done.
     std::span<Part> parts;
     std::size_t head = 0;
     std::atomic<std::size_t> nextBalance{1};
     std::atomic<std::size_t> nextPart{1};
+    // Set when no more parts are to be begun: there is no base, or the reading thread is done.
     std::atomic<bool> abandoned{false};
     std::latch ready;               // the helpers' counts of braces and the reading thread's base
 
@@ -2010,8 +2010,10 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k)
     Discarder discarder;
     reader.setHandler(discarder);
     reader.guessAt(start);
-    if (!reader.readUntil(part.from) || !reader.endPart())
+    if (!reader.readUntil(part.from) || !reader.endPart()) {
+        part.reader.reset();   // the document ended before the part: the guess was wrong
         return;
+    }
     part.guess.emplace(reader);
     reader.setHandler(part.events.emplace(reader, reader.wantsCharProps()));
     part.events->reserve(part.to == SIZE_MAX ? base.input().size() - part.from : part.to - part.from);
