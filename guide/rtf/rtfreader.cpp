@@ -1,6 +1,7 @@
 // The reader: a loop over tokens with an explicit stack of group state, so any nesting depth costs
 // no native stack. Control words are looked up in one table and acted on in one switch; stretches
-// of plain text and escapes are read by a scan that gives the same events as the tokens.
+// of plain text and escapes are read by a scan that gives the same events as the tokens. Long
+// documents may be read in parts by several threads (see "Reading in parts" below).
 #include "rtfreader.h"
 
 #include "rtfcodepages.h"
@@ -10,8 +11,10 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <iterator>
 #include <latch>
 #include <optional>
@@ -517,7 +520,7 @@ public:
         m_highSurrogate = 0;
         m_utf8Needed = m_utf8Length = 0;
         m_utf8Point = 0;
-        m_runSize = 0;
+        m_run.size = 0;
         m_charsChanged = true;
     }
 
@@ -591,9 +594,25 @@ private:
     std::size_t m_nextPageTable = 0;
 
     // Text not yet given to the handler, in a buffer of fixed size: it is handed on whenever it
-    // holds RUN_LIMIT bytes, and one character never needs more than the slack beyond that.
-    std::vector<char> m_run = std::vector<char>(RUN_LIMIT + 8);
-    std::size_t m_runSize = 0;
+    // holds RUN_LIMIT bytes, and one character never needs more than the slack beyond that. A copy
+    // of a reader copies only the text held, so copies made between runs cost no buffer's worth.
+    struct Run {
+        std::unique_ptr<char[]> bytes{new char[RUN_LIMIT + 8]};
+        std::size_t size = 0;
+
+        Run() = default;
+        Run(const Run &other) : size(other.size) { std::memcpy(bytes.get(), other.bytes.get(), size); }
+        Run &operator=(const Run &other)
+        {
+            size = other.size;
+            std::memcpy(bytes.get(), other.bytes.get(), size);
+            return *this;
+        }
+        Run(Run &&) = default;
+        Run &operator=(Run &&) = default;
+        char *data() { return bytes.get(); }
+    };
+    Run m_run;
     CharProps m_runProps;
     bool m_charsChanged = true;        // the character state may differ from m_runProps
     bool m_paragraphOpen = false;      // something since the last paragraph end
@@ -704,12 +723,12 @@ void Reader::codePoint(char32_t cp)
 void Reader::prepareRun()
 {
     m_charsChanged = false;
-    if (m_runSize && !m_wantsCharProps)
+    if (m_run.size && !m_wantsCharProps)
         return;
     CharProps props = m_state.chars;
     if (props.font < 0)
         props.font = m_defaultFont;
-    if (m_runSize && !(props == m_runProps))
+    if (m_run.size && !(props == m_runProps))
         flushText();
     m_runProps = props;
 }
@@ -820,10 +839,10 @@ void Reader::unicode(std::int32_t value)
 
 bool Reader::flushText()
 {
-    if (m_runSize == 0)
+    if (m_run.size == 0)
         return true;
-    const std::string_view run(m_run.data(), m_runSize);
-    m_runSize = 0;
+    const std::string_view run(m_run.data(), m_run.size);
+    m_run.size = 0;
     if (m_result.status == Status::Stopped)
         return false;   // the handler asked for nothing more
     return call(m_handler->text(run, m_runProps));
@@ -831,7 +850,7 @@ bool Reader::flushText()
 
 void Reader::appendPoint(char32_t cp)
 {
-    if (m_runSize > RUN_LIMIT)
+    if (m_run.size > RUN_LIMIT)
         flushText();
     if constexpr (std::endian::native == std::endian::little) {
         // Text mixes characters of every UTF-8 length, so a branch on the length mispredicts
@@ -844,10 +863,10 @@ void Reader::appendPoint(char32_t cp)
         std::uint32_t bytes = c < 0x80 ? c : two;
         bytes = c < 0x800 ? bytes : three;
         bytes = c < 0x10000 ? bytes : four;
-        std::memcpy(m_run.data() + m_runSize, &bytes, 4);   // within the slack
-        m_runSize += 1 + std::size_t{c >= 0x80} + std::size_t{c >= 0x800} + std::size_t{c >= 0x10000};
+        std::memcpy(m_run.data() + m_run.size, &bytes, 4);   // within the slack
+        m_run.size += 1 + std::size_t{c >= 0x80} + std::size_t{c >= 0x800} + std::size_t{c >= 0x10000};
     } else {
-        m_runSize += encodeUtf8(m_run.data() + m_runSize, cp);
+        m_run.size += encodeUtf8(m_run.data() + m_run.size, cp);
     }
 }
 
@@ -894,12 +913,12 @@ bool Reader::scanText()
             byte(b);
             return;
         }
-        if (m_runSize > RUN_LIMIT)
+        if (m_run.size > RUN_LIMIT)
             flushText();
         const std::uint32_t entry = utf8[b];
-        std::memcpy(m_run.data() + m_runSize, &entry, 4);   // within the slack
+        std::memcpy(m_run.data() + m_run.size, &entry, 4);   // within the slack
         const std::size_t length = entry >> 24;
-        m_runSize += length;
+        m_run.size += length;
         m_paragraphOpen |= length != 0;
     };
 
@@ -915,10 +934,10 @@ bool Reader::scanText()
             }
             // Printable ASCII is copied as it is, eight bytes at a time while none of them needs a
             // second look, then byte by byte up to the next byte that does.
-            if (m_runSize >= RUN_LIMIT)
+            if (m_run.size >= RUN_LIMIT)
                 flushText();
             char *out = m_run.data();
-            std::size_t n = m_runSize;
+            std::size_t n = m_run.size;
             const std::size_t room = RUN_LIMIT + 8 - n;
             const std::size_t stop = size - p < room ? size : p + room;
             bool found = false;   // p is at the first byte that needs a look
@@ -959,7 +978,7 @@ bool Reader::scanText()
             }
             while (!found && p < stop && BYTE_CLASSES.printable[data[p]])
                 out[n++] = static_cast<char>(data[p++]);
-            m_runSize = n;
+            m_run.size = n;
             m_paragraphOpen = true;
             continue;
         }
@@ -1671,7 +1690,7 @@ bool Reader::sameState(const Reader &other) const
            && m_stack == other.m_stack && m_state == other.m_state && m_justOpened == other.m_justOpened
            && m_ignorable == other.m_ignorable && m_documentCodePage == other.m_documentCodePage
            && m_defaultFont == other.m_defaultFont && m_fontCodePages == other.m_fontCodePages
-           && m_runSize == other.m_runSize && m_charsChanged == other.m_charsChanged
+           && m_run.size == other.m_run.size && m_charsChanged == other.m_charsChanged
            && m_paragraphOpen == other.m_paragraphOpen && m_pendingSkip == other.m_pendingSkip
            && m_highSurrogate == other.m_highSurrogate && m_utf8Point == other.m_utf8Point
            && m_utf8Needed == other.m_utf8Needed && m_utf8Length == other.m_utf8Length
@@ -1679,7 +1698,7 @@ bool Reader::sameState(const Reader &other) const
            && m_fontHasCodePage == other.m_fontHasCodePage
            && std::equal(m_colors.begin(), m_colors.end(), other.m_colors.begin(), other.m_colors.end(), sameColor)
            && sameColor(m_color, other.m_color) && m_documentPara == other.m_documentPara
-           && m_rowCells == other.m_rowCells && m_rowOpen == other.m_rowOpen && m_runSize == 0;
+           && m_rowCells == other.m_rowCells && m_rowOpen == other.m_rowOpen && m_run.size == 0;
 }
 
 bool Reader::begin()
@@ -1706,7 +1725,7 @@ bool Reader::readUntil(std::size_t limit)
             return true;
         if (m_options.textScan && scanApplies() && (!scanText() || m_stack.empty()))
             return false;
-        if (m_runSize >= RUN_LIMIT && !flushText())
+        if (m_run.size >= RUN_LIMIT && !flushText())
             return false;
         Token token = m_tokens.next();
         if (m_pendingSkip > 0) {
@@ -1776,59 +1795,68 @@ Result Reader::finish()
 // to be told again in order once they are known to be right.
 class Recorder : public Handler {
 public:
-    Recorder(const Reader &reader, bool wantsCharProps) : m_reader(reader), m_wantsCharProps(wantsCharProps) {}
+    // Starts afresh for `reader`, keeping the memory it has: fresh memory costs a page fault per
+    // page, more than copying the text into it.
+    void start(const Reader &reader)
+    {
+        m_reader = &reader;
+        m_wantsCharProps = reader.wantsCharProps();
+        m_events.clear();
+        m_text.clear();
+        m_chars.clear();
+        m_paras.clear();
+        m_fonts.clear();
+        m_colorTables.clear();
+    }
 
     bool wantsCharProps() const override { return m_wantsCharProps; }
-    void reserve(std::size_t bytes) { m_text.reserve(bytes); }
+
     int font(const FontEntry &entry) override
     {
-        add(Kind::Font).number = static_cast<int>(m_fonts.size());
+        add(Kind::Font, m_fonts.size());
         m_fonts.push_back(entry);
         return 0;
     }
     int colorTable(const std::vector<Color> &colors) override
     {
-        add(Kind::Colors).number = static_cast<int>(m_colorTables.size());
+        add(Kind::Colors, m_colorTables.size());
         m_colorTables.push_back(colors);
         return 0;
     }
     int text(std::string_view utf8, const CharProps &props) override
     {
-        Event &event = add(Kind::Text);
-        event.chars = props;
-        event.textBegin = m_text.size();
-        event.textSize = utf8.size();
+        add(Kind::Text, charsIndex(props), utf8.size());
         m_text.append(utf8);
         return 0;
     }
     int lineBreak(const CharProps &props) override
     {
-        add(Kind::Line).chars = props;
+        add(Kind::Line, charsIndex(props));
         return 0;
     }
     int paragraphEnd(const ParaProps &props) override
     {
-        add(Kind::Paragraph).para = props;
+        add(Kind::Paragraph, paraIndex(props));
         return 0;
     }
     int rowStart(int cells) override
     {
-        add(Kind::RowStart).number = cells;
+        add(Kind::RowStart, static_cast<std::size_t>(cells));
         return 0;
     }
     int cellEnd(const ParaProps &props) override
     {
-        add(Kind::Cell).para = props;
+        add(Kind::Cell, paraIndex(props));
         return 0;
     }
     int rowEnd() override
     {
-        add(Kind::RowEnd);
+        add(Kind::RowEnd, 0);
         return 0;
     }
     int end(const ParaProps &props) override
     {
-        add(Kind::End).para = props;
+        add(Kind::End, paraIndex(props));
         return 0;
     }
 
@@ -1836,8 +1864,39 @@ public:
     // the result a single reading would have given.
     bool replay(Handler &handler, Result &stopped) const
     {
+        std::size_t text = 0;
         for (const Event &event : m_events) {
-            const int value = tell(handler, event);
+            int value = 0;
+            switch (event.kind) {
+            case Kind::Font:
+                value = handler.font(m_fonts[event.index]);
+                break;
+            case Kind::Colors:
+                value = handler.colorTable(m_colorTables[event.index]);
+                break;
+            case Kind::Text:
+                value = handler.text(std::string_view(m_text).substr(text, event.size), m_chars[event.index]);
+                text += event.size;
+                break;
+            case Kind::Line:
+                value = handler.lineBreak(m_chars[event.index]);
+                break;
+            case Kind::Paragraph:
+                value = handler.paragraphEnd(m_paras[event.index]);
+                break;
+            case Kind::RowStart:
+                value = handler.rowStart(static_cast<int>(event.index));
+                break;
+            case Kind::Cell:
+                value = handler.cellEnd(m_paras[event.index]);
+                break;
+            case Kind::RowEnd:
+                value = handler.rowEnd();
+                break;
+            case Kind::End:
+                value = handler.end(m_paras[event.index]);
+                break;
+            }
             if (value != 0) {
                 stopped.status = Status::Stopped;
                 stopped.handlerValue = value;
@@ -1850,53 +1909,38 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End };
+    // A long document has many events, so each is small: properties are kept apart, once for a
+    // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
-        Kind kind = Kind::Text;
-        int number = 0;
-        std::size_t offset = 0;
-        std::size_t textBegin = 0;
-        std::size_t textSize = 0;
-        CharProps chars;
-        ParaProps para;
+        Kind kind;
+        std::uint32_t index;   // into the list of its kind's properties; the cells of a RowStart
+        std::uint32_t size;    // the length of a text run
+        std::size_t offset;    // the reading position at the call
     };
 
-    Event &add(Kind kind)
+    void add(Kind kind, std::size_t index, std::size_t size = 0)
     {
-        Event &event = m_events.emplace_back();
-        event.kind = kind;
-        event.offset = m_reader.position();
-        return event;
+        m_events.push_back({kind, static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(size), m_reader->position()});
+    }
+    std::size_t charsIndex(const CharProps &props)
+    {
+        if (m_chars.empty() || !(m_chars.back() == props))
+            m_chars.push_back(props);
+        return m_chars.size() - 1;
+    }
+    std::size_t paraIndex(const ParaProps &props)
+    {
+        if (m_paras.empty() || !(m_paras.back() == props))
+            m_paras.push_back(props);
+        return m_paras.size() - 1;
     }
 
-    int tell(Handler &handler, const Event &event) const
-    {
-        switch (event.kind) {
-        case Kind::Font:
-            return handler.font(m_fonts[static_cast<std::size_t>(event.number)]);
-        case Kind::Colors:
-            return handler.colorTable(m_colorTables[static_cast<std::size_t>(event.number)]);
-        case Kind::Text:
-            return handler.text(std::string_view(m_text).substr(event.textBegin, event.textSize), event.chars);
-        case Kind::Line:
-            return handler.lineBreak(event.chars);
-        case Kind::Paragraph:
-            return handler.paragraphEnd(event.para);
-        case Kind::RowStart:
-            return handler.rowStart(event.number);
-        case Kind::Cell:
-            return handler.cellEnd(event.para);
-        case Kind::RowEnd:
-            return handler.rowEnd();
-        case Kind::End:
-            return handler.end(event.para);
-        }
-        return 0;
-    }
-
-    const Reader &m_reader;
-    bool m_wantsCharProps;
+    const Reader *m_reader = nullptr;
+    bool m_wantsCharProps = true;
     std::vector<Event> m_events;
     std::string m_text;
+    std::vector<CharProps> m_chars;
+    std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
 };
@@ -1908,60 +1952,41 @@ public:
     int paragraphEnd(const ParaProps &) override { return 0; }
 };
 
-// Group openings minus closings in [begin, end), leaving out braces right after a backslash. Only
-// for placing guesses: braces in \bin data or after an escaped backslash are miscounted, which may
-// cost a part its speed, never its events.
-long braceBalance(const unsigned char *data, std::size_t begin, std::size_t end)
+// Where in [from, until) to begin reading from a guess: the first token start, a brace or a
+// backslash that is not escaped, at the shallowest group depth met in that stretch. Documents keep
+// their body text in the document's own group and open groups around words and fields, so that
+// depth is most likely the one the guess is made for; SIZE_MAX when there is no token start.
+std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t until)
 {
-    long balance = 0;
-    std::size_t p = begin;
-    bool escaped = p > 0 && data[p - 1] == '\\';
-#ifdef __SSE2__
-    unsigned carry = escaped ? 1u : 0u;
-    for (; p + 16 <= end; p += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
-        const auto mask = [&bytes](char c) {
-            return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
-        };
-        const unsigned backslashes = mask('\\');
-        const unsigned plain = ~((backslashes << 1) | carry);
-        carry = backslashes >> 15;
-        balance += std::popcount(mask('{') & plain) - std::popcount(mask('}') & plain);
-    }
-    escaped = carry != 0;
-#endif
-    for (; p < end; ++p) {
-        const unsigned char c = data[p];
-        if (!escaped)
-            balance += (c == '{') - (c == '}');
-        escaped = c == '\\';
-    }
-    return balance;
-}
-
-// The first place in [from, until) where a token starts at group depth `want`, `depth` being the
-// depth at `from`: a brace or a backslash not right after a backslash. SIZE_MAX when there is none.
-std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t until, long depth, long want)
-{
+    long depth = 0;
+    long shallowest = LONG_MAX;
+    std::size_t start = SIZE_MAX;
     bool escaped = from > 0 && data[from - 1] == '\\';
     for (std::size_t p = from; p < until; ++p) {
         const unsigned char c = data[p];
         if (!escaped) {
-            if ((c == '{' || c == '\\') && depth == want)
-                return p;
+            if ((c == '{' || c == '\\') && depth < shallowest) {
+                shallowest = depth;
+                start = p;
+            }
             depth += (c == '{') - (c == '}');
         }
         escaped = c == '\\';
     }
-    return SIZE_MAX;
+    return start;
 }
 
 // Reading up to a part's start from a guess is cheap next to the part; this much is enough for a
 // document to have set its properties again.
-constexpr std::size_t GUESS_LEAD = 32 * 1024;
+constexpr std::size_t GUESS_LEAD = 16 * 1024;
 // Parts per thread: more parts than threads even out threads that run slower than others, and the
 // reading thread takes any part no other thread has begun yet.
-constexpr std::size_t PARTS_PER_THREAD = 4;
+constexpr std::size_t PARTS_PER_THREAD = 16;
+// Starting a thread costs about as much as reading some tens of kilobytes; a thread is started for
+// no less than this much of the document.
+constexpr std::size_t BYTES_PER_THREAD = 512 * 1024;
+// How often a thread reading from a guess tells how far it got.
+constexpr std::size_t PROGRESS_STEP = 32 * 1024;
 
 enum Owner : int { Free, Guessed, Direct };
 
@@ -1969,41 +1994,60 @@ struct Part {
     std::size_t from = 0;      // where the part starts (its first step starts here or later)
     std::size_t to = 0;        // where the next part starts; SIZE_MAX for the last
     std::size_t leadFrom = 0;  // where reading from the guess looks for a place to begin
-    long balance = 0;          // braces from the previous part's leadFrom (or the head) to this one's
     std::optional<Reader> guess;     // the guessed state at the part's start
     std::optional<Reader> reader;    // the state after the part
-    std::optional<Recorder> events;
+    std::unique_ptr<Recorder> events;
     bool read = false;         // the part was read from a guess
     bool finished = false;     // the document ended in the part, with `outcome`
     Result outcome;
     std::atomic<int> owner{Free};
+    std::atomic<std::size_t> progress{0};   // how far reading from the guess has got
     std::atomic<bool> done{false};
+};
+
+// Recorders whose events have been handed on, for later parts to use again.
+class RecorderPool {
+public:
+    std::unique_ptr<Recorder> take()
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (m_free.empty())
+            return std::make_unique<Recorder>();
+        std::unique_ptr<Recorder> recorder = std::move(m_free.back());
+        m_free.pop_back();
+        return recorder;
+    }
+    void give(std::unique_ptr<Recorder> recorder)
+    {
+        if (!recorder)
+            return;
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_free.push_back(std::move(recorder));
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::unique_ptr<Recorder>> m_free;
 };
 
 // What the threads share while a document is read in parts.
 struct Parts {
-    const unsigned char *input = nullptr;
     const Reader *base = nullptr;   // the state after the head, set before `ready` opens
     std::span<Part> parts;
-    std::size_t head = 0;
-    std::atomic<std::size_t> nextBalance{1};
     std::atomic<std::size_t> nextPart{1};
+    std::atomic<std::size_t> past{0};   // the parts the reading thread is done with
+    std::size_t ahead = 0;              // how many parts beyond those may be read from guesses
     // Set when no more parts are to be begun: there is no base, or the reading thread is done.
     std::atomic<bool> abandoned{false};
-    std::latch ready;               // the helpers' counts of braces and the reading thread's base
-
-    explicit Parts(std::ptrdiff_t arrivals) : ready(arrivals) {}
+    std::latch ready{1};            // opens once the base is there, or will never be
+    RecorderPool recorders;
 };
 
-void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k)
+void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, RecorderPool &recorders)
 {
     Part &part = parts[k];
     const auto *data = reinterpret_cast<const unsigned char *>(base.input().data());
-    const auto want = static_cast<long>(base.depth());
-    long depth = want;
-    for (std::size_t j = 1; j <= k; ++j)
-        depth += parts[j].balance;
-    const std::size_t start = findStart(data, part.leadFrom, part.from, depth, want);
+    const std::size_t start = findStart(data, part.leadFrom, part.from);
     if (start == SIZE_MAX)
         return;
     Reader &reader = part.reader.emplace(base);
@@ -2015,10 +2059,18 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k)
         return;
     }
     part.guess.emplace(reader);
-    reader.setHandler(part.events.emplace(reader, reader.wantsCharProps()));
-    part.events->reserve(part.to == SIZE_MAX ? base.input().size() - part.from : part.to - part.from);
+    part.events = recorders.take();
+    part.events->start(reader);
+    reader.setHandler(*part.events);
     part.read = true;
-    if (reader.readUntil(part.to)) {
+    // In steps, telling how far it got, so that the reading thread knows whether to wait for it.
+    bool going = true;
+    for (std::size_t until = part.from; going && until < part.to;) {
+        until = part.to - until > PROGRESS_STEP ? until + PROGRESS_STEP : part.to;
+        going = reader.readUntil(until);
+        part.progress.store(reader.position(), std::memory_order_relaxed);
+    }
+    if (going) {
         reader.endPart();
     } else {
         part.outcome = reader.finish();
@@ -2026,8 +2078,10 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k)
     }
 }
 
-// Reads the next part nobody has begun from a guess; false when there is none left.
-bool guessNext(Parts &shared)
+// Reads the next part nobody has begun from a guess; false when there is none left. Parts read far
+// ahead would only hold their text in memory for longer: a helper waits until the next one is near
+// enough, the reading thread (which cannot wait for itself) leaves it to be read in turn.
+bool guessNext(Parts &shared, bool helper)
 {
     for (;;) {
         if (shared.abandoned)
@@ -2035,12 +2089,17 @@ bool guessNext(Parts &shared)
         const std::size_t k = shared.nextPart++;
         if (k >= shared.parts.size())
             return false;
+        for (std::size_t past = shared.past; k >= past + shared.ahead && !shared.abandoned; past = shared.past) {
+            if (!helper)
+                return false;
+            shared.past.wait(past);
+        }
         Part &part = shared.parts[k];
         int expected = Free;
         if (!part.owner.compare_exchange_strong(expected, Guessed))
             continue;   // the reading thread got there first
         try {
-            readFromGuess(*shared.base, shared.parts, k);
+            readFromGuess(*shared.base, shared.parts, k, shared.recorders);
         } catch (...) {
             part.read = false;   // out of memory: the part is read again from the true state
         }
@@ -2052,16 +2111,8 @@ bool guessNext(Parts &shared)
 
 void guessParts(Parts &shared)
 {
-    for (;;) {
-        const std::size_t k = shared.nextBalance++;
-        if (k >= shared.parts.size())
-            break;
-        Part &part = shared.parts[k];
-        const std::size_t from = k == 1 ? shared.head : shared.parts[k - 1].leadFrom;
-        part.balance = braceBalance(shared.input, from, part.leadFrom);
-    }
-    shared.ready.arrive_and_wait();
-    while (guessNext(shared)) {
+    shared.ready.wait();
+    while (guessNext(shared, true)) {
     }
 }
 
@@ -2071,6 +2122,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     // document's fonts, colours and code pages.
     const std::size_t size = input.size();
     const std::size_t partSize = std::max<std::size_t>(options.minPartSize, 1);
+    threads = std::clamp<std::size_t>(size / BYTES_PER_THREAD, 2, threads);
     const std::size_t head = std::clamp<std::size_t>(size / (8 * threads), std::min<std::size_t>(partSize, 16 * 1024), 256 * 1024);
     const std::size_t count = std::clamp<std::size_t>((size - std::min(size, head)) / partSize, 2, threads * PARTS_PER_THREAD);
     std::unique_ptr<Part[]> storage(new Part[count]);
@@ -2085,10 +2137,9 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     parts[0].owner = Direct;
 
     const std::size_t helpers = threads - 1;
-    Parts shared(static_cast<std::ptrdiff_t>(helpers + 1));
-    shared.input = reinterpret_cast<const unsigned char *>(input.data());
+    Parts shared;
     shared.parts = parts;
-    shared.head = head;
+    shared.ahead = 2 * threads;
     std::optional<Reader> base;
     // Joined before the parts and the base go, whatever happens here; on any way out the helpers
     // take no more parts first.
@@ -2104,9 +2155,15 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
             arrived = true;
             shared.ready.count_down();
         }
+        void passed(std::size_t parts)
+        {
+            shared.past = parts;
+            shared.past.notify_all();
+        }
         ~StopHelpers()
         {
             shared.abandoned = true;
+            passed(SIZE_MAX / 2);
             if (!arrived)
                 publish(nullptr);
         }
@@ -2117,29 +2174,48 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
             workers.emplace_back(guessParts, std::ref(shared));
     } catch (const std::system_error &) {
         // No more threads: those started do the work, the reading thread the rest.
-        shared.ready.count_down(static_cast<std::ptrdiff_t>(helpers - workers.size()));
     }
 
+    // The base is taken in the document's own group where the head allows it, since that is where
+    // guesses begin.
     Reader reader(input, handler, options);
-    const bool begun = reader.begin() && reader.readUntil(head);
+    bool begun = reader.begin() && reader.readUntil(head);
+    for (std::size_t until = head; begun && reader.depth() > 1 && until < parts[0].to;) {
+        until = std::min(until + PROGRESS_STEP, parts[0].to);
+        begun = reader.readUntil(until);
+    }
     stopHelpers.publish(begun ? &base.emplace(reader) : nullptr);
     if (!begun)
         return reader.result().status == Status::NotRtf ? reader.result() : reader.finish();
 
     for (std::size_t k = 0; k < count; ++k) {
         Part &part = parts[k];
-        if (k > 0 && !reader.endPart())
-            return reader.finish();
-        int expected = Free;
-        if (part.owner == Direct || part.owner.compare_exchange_strong(expected, Direct)) {
+        if (k > 0) {
+            stopHelpers.passed(k);
+            if (!reader.endPart())
+                return reader.finish();
+        }
+        // A part that nobody has begun is read here. One that a thread is reading is waited for
+        // once the thread is halfway through; before that, the time is better spent reading a later
+        // part from a guess, or when there is none left, reading this one here after all: threads
+        // may run slowly, and the reading thread would rather read a part twice than wait long.
+        const std::size_t middle = part.from + (std::min(part.to, size) - part.from) / 2;
+        for (;;) {
+            int expected = Free;
+            if (part.owner.compare_exchange_strong(expected, Direct) || part.owner == Direct || part.done)
+                break;
+            if (part.progress.load(std::memory_order_relaxed) >= middle) {
+                part.done.wait(false);
+                break;
+            }
+            if (!guessNext(shared, false))
+                break;
+        }
+        if (part.owner == Direct || !part.done) {
             if (!reader.readUntil(part.to))
                 return reader.finish();
             continue;
         }
-        // Rather than wait, the reading thread reads ahead from guesses too.
-        while (!part.done && guessNext(shared)) {
-        }
-        part.done.wait(false);
         if (part.read && part.guess->sameState(reader)) {
             Result stopped;
             if (!part.events->replay(handler, stopped))
@@ -2151,7 +2227,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
         } else if (!reader.readUntil(part.to)) {
             return reader.finish();
         }
-        part.events.reset();
+        shared.recorders.give(std::move(part.events));
         part.guess.reset();
         part.reader.reset();
     }

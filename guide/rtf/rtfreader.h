@@ -123,7 +123,7 @@ struct ReadOptions {
     // are the same however it is read, except that runs of text may also be split where parts meet.
     unsigned threads = 1;
     // Documents shorter than twice this are read in one piece, and parts are no shorter.
-    std::size_t minPartSize = 1 << 20;
+    std::size_t minPartSize = 128 * 1024;
 };
 
 // Reads the RTF document in `input` and reports its content to `handler`. What could be read before
