@@ -1797,8 +1797,10 @@ class Recorder : public Handler {
 public:
     // Starts afresh for `reader`, keeping the memory it has: fresh memory costs a page fault per
     // page, more than copying the text into it.
-    void start(const Reader &reader)
+    void start(const Reader &reader, std::size_t textBytes)
     {
+        // Room for the text at once: growing it step by step would touch more memory than it keeps.
+        m_text.reserve(textBytes);
         m_reader = &reader;
         m_wantsCharProps = reader.wantsCharProps();
         m_events.clear();
@@ -1978,7 +1980,7 @@ std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t u
 
 // Reading up to a part's start from a guess is cheap next to the part; this much is enough for a
 // document to have set its properties again.
-constexpr std::size_t GUESS_LEAD = 16 * 1024;
+constexpr std::size_t GUESS_LEAD = 8 * 1024;
 // Parts per thread: more parts than threads even out threads that run slower than others, and the
 // reading thread takes any part no other thread has begun yet.
 constexpr std::size_t PARTS_PER_THREAD = 16;
@@ -2060,7 +2062,7 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, Rec
     }
     part.guess.emplace(reader);
     part.events = recorders.take();
-    part.events->start(reader);
+    part.events->start(reader, (std::min(part.to, base.input().size()) - part.from) / 2);
     reader.setHandler(*part.events);
     part.read = true;
     // In steps, telling how far it got, so that the reading thread knows whether to wait for it.
@@ -2139,7 +2141,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     const std::size_t helpers = threads - 1;
     Parts shared;
     shared.parts = parts;
-    shared.ahead = 2 * threads;
+    shared.ahead = threads + 2;
     std::optional<Reader> base;
     // Joined before the parts and the base go, whatever happens here; on any way out the helpers
     // take no more parts first.
