@@ -295,4 +295,67 @@ TEST(Rtf2text, NotRtfAndMissingFileGiveStatusOne)
     EXPECT_EQ(missing.err, "rtf2text: /nonexistent/file.rtf: No such file or directory\n");
 }
 
+// A document of a few megabytes is read in parts by several threads unless -j 1 says otherwise;
+// the text is the same either way. The LibreOffice document many times over, each copy in a group
+// of its own, makes one.
+TEST(Rtf2text, ReadsALongDocumentTheSameWithAnyNumberOfThreads)
+{
+    const std::string sample = readFile(fs::path(RTF_TEST_DATA) / "libreoffice-muestra.rtf");
+    const auto end = sample.rfind('}');
+    ASSERT_EQ(sample.rfind("{\\rtf1", 0), 0u);
+    ASSERT_NE(end, std::string::npos);
+    std::string document = "{\\rtf1\\ansi\\ansicpg1252";
+    while (document.size() < 3 * 1024 * 1024)
+        document += "{" + sample.substr(6, end - 6) + "}\r\n";
+    document += "}";
+
+    const fs::path path = fs::temp_directory_path() / ("rtf2text_long_" + std::to_string(::getpid()) + ".rtf");
+    std::ofstream(path, std::ios::binary) << document;
+    const std::string file = "'" + path.string() + "'";
+    const CommandRun one = runCommand("'" RTF2TEXT_PROGRAM "' -j 1 " + file, "one");
+    const CommandRun every = runCommand("'" RTF2TEXT_PROGRAM "' " + file, "every");
+    const CommandRun three = runCommand("'" RTF2TEXT_PROGRAM "' -j3 " + file, "three");
+    fs::remove(path);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_GT(one.out.size(), 100u * 1024u);
+    EXPECT_EQ(one.out, rtf::toPlainText(document));
+    EXPECT_TRUE(every.status == 0 && every.out == one.out) << every.err;
+    EXPECT_TRUE(three.status == 0 && three.out == one.out) << three.err;
+}
+
+struct ThreadOption {
+    const char *name;
+    const char *arguments;
+    const char *error;   // the start of the message, or empty when the option is right
+};
+
+class Rtf2textThreads : public testing::TestWithParam<ThreadOption> {};
+
+TEST_P(Rtf2textThreads, AreCheckedBeforeReading)
+{
+    const CommandRun run = runCommand("'" RTF2TEXT_PROGRAM "' " + std::string(GetParam().arguments) + " '" RTF_GUIDE_DOCUMENT "'",
+                                      GetParam().name);
+    if (*GetParam().error == '\0') {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, "descripcion\n");
+    } else {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(GetParam().error, 0), 0u) << run.err;
+    }
+}
+
+const ThreadOption THREAD_OPTIONS[] = {
+    {"Separate", "-j 2", ""},
+    {"Joined", "-j16", ""},
+    {"Zero", "-j 0", "rtf2text: -j wants a number of threads from 1 to 1024, not '0'"},
+    {"NotANumber", "-j x", "rtf2text: -j wants a number of threads from 1 to 1024, not 'x'"},
+    {"Negative", "-j -2", "rtf2text: -j wants a number of threads from 1 to 1024, not '-2'"},
+    {"TooMany", "-j 99999999999999999999", "rtf2text: -j wants a number of threads from 1 to 1024"},
+    {"TrailingLetters", "-j 4x", "rtf2text: -j wants a number of threads from 1 to 1024, not '4x'"},
+    {"TwoFiles", "-j 2 a.rtf", "usage: rtf2text"},
+};
+INSTANTIATE_TEST_SUITE_P(Options, Rtf2textThreads, testing::ValuesIn(THREAD_OPTIONS),
+                         [](const testing::TestParamInfo<ThreadOption> &info) { return info.param.name; });
+
 } // namespace
