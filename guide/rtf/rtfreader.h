@@ -120,7 +120,8 @@ struct ReadOptions {
     // checks exactly that.
     bool textScan = true;
     // Threads that may read parts of a long document at once (0: one per processor). The events
-    // are the same however it is read, except that runs of text may also be split where parts meet.
+    // are the same however it is read, except that runs of text may also be split where parts meet,
+    // and the handler is still called from the calling thread only, in document order.
     unsigned threads = 1;
     // Documents shorter than twice this are read in one piece, and parts are no shorter.
     std::size_t minPartSize = 128 * 1024;
@@ -128,7 +129,7 @@ struct ReadOptions {
 
 // Reads the RTF document in `input` and reports its content to `handler`. What could be read before
 // an error is still delivered, and end() is called in every case but Status::Stopped.
-// Never throws (except std::bad_alloc from the handler's own work); any byte string is safe.
+// Never throws but std::bad_alloc, and what the handler throws; any byte string is safe.
 Result read(std::string_view input, Handler &handler, const ReadOptions &options = {});
 
 // A one-line English message for a result, e.g. "unbalanced braces: '}' without '{' at byte 57".
