@@ -1791,16 +1791,23 @@ Result Reader::finish()
 // otherwise the part is read again from the true state. So the events are those of one reading
 // from the start whatever the guesses were, except that runs of text may be split where parts meet.
 
+// What a part's events may take, in bytes per byte of the part: text and small events. Tables of
+// tiny cells come near it; beyond it the part is read again in turn rather than kept in memory.
+constexpr std::size_t RECORDING_BUDGET = 4;
+
 // Text runs, breaks and tables as a handler is told them, with the reading position of each call,
 // to be told again in order once they are known to be right.
 class Recorder : public Handler {
 public:
     // Starts afresh for `reader`, keeping the memory it has: fresh memory costs a page fault per
-    // page, more than copying the text into it.
-    void start(const Reader &reader, std::size_t textBytes)
+    // page, more than copying the text into it. A part's events may take up to `budget` bytes: a
+    // part of many tiny paragraphs or cells would otherwise record several times its own size.
+    void start(const Reader &reader, std::size_t budget)
     {
         // Room for the text at once: growing it step by step would touch more memory than it keeps.
-        m_text.reserve(textBytes);
+        m_text.reserve(budget / (2 * RECORDING_BUDGET));
+        m_budget = budget;
+        m_origin = reader.position();
         m_reader = &reader;
         m_wantsCharProps = reader.wantsCharProps();
         m_events.clear();
@@ -1811,55 +1818,68 @@ public:
         m_colorTables.clear();
     }
 
+    // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
+    // than their parts may record.
+    void release()
+    {
+        if (m_text.capacity() + m_events.capacity() * sizeof(Event) > m_budget + 4096) {
+            m_text = std::string();
+            m_events = std::vector<Event>();
+        }
+    }
+
+    // More than the budget was recorded; reading stopped there, and the part is to be read again.
+    bool full() const { return m_text.size() + m_events.size() * sizeof(Event) > m_budget; }
+
     bool wantsCharProps() const override { return m_wantsCharProps; }
 
     int font(const FontEntry &entry) override
     {
         add(Kind::Font, m_fonts.size());
         m_fonts.push_back(entry);
-        return 0;
+        return full() ? 1 : 0;
     }
     int colorTable(const std::vector<Color> &colors) override
     {
         add(Kind::Colors, m_colorTables.size());
         m_colorTables.push_back(colors);
-        return 0;
+        return full() ? 1 : 0;
     }
     int text(std::string_view utf8, const CharProps &props) override
     {
         add(Kind::Text, charsIndex(props), utf8.size());
         m_text.append(utf8);
-        return 0;
+        return full() ? 1 : 0;
     }
     int lineBreak(const CharProps &props) override
     {
         add(Kind::Line, charsIndex(props));
-        return 0;
+        return full() ? 1 : 0;
     }
     int paragraphEnd(const ParaProps &props) override
     {
         add(Kind::Paragraph, paraIndex(props));
-        return 0;
+        return full() ? 1 : 0;
     }
     int rowStart(int cells) override
     {
         add(Kind::RowStart, static_cast<std::size_t>(cells));
-        return 0;
+        return full() ? 1 : 0;
     }
     int cellEnd(const ParaProps &props) override
     {
         add(Kind::Cell, paraIndex(props));
-        return 0;
+        return full() ? 1 : 0;
     }
     int rowEnd() override
     {
         add(Kind::RowEnd, 0);
-        return 0;
+        return full() ? 1 : 0;
     }
     int end(const ParaProps &props) override
     {
         add(Kind::End, paraIndex(props));
-        return 0;
+        return full() ? 1 : 0;
     }
 
     // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
@@ -1902,7 +1922,7 @@ public:
             if (value != 0) {
                 stopped.status = Status::Stopped;
                 stopped.handlerValue = value;
-                stopped.offset = event.offset;
+                stopped.offset = m_origin + event.offset;
                 return false;
             }
         }
@@ -1917,12 +1937,16 @@ private:
         Kind kind;
         std::uint32_t index;   // into the list of its kind's properties; the cells of a RowStart
         std::uint32_t size;    // the length of a text run
-        std::size_t offset;    // the reading position at the call
+        std::uint32_t offset;  // the reading position at the call, from where recording began
     };
 
     void add(Kind kind, std::size_t index, std::size_t size = 0)
     {
-        m_events.push_back({kind, static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(size), m_reader->position()});
+        const std::size_t offset = m_reader->position() - m_origin;
+        if (offset > UINT32_MAX)
+            m_budget = 0;   // further than an event can say: the part is read again
+        m_events.push_back({kind, static_cast<std::uint32_t>(index), static_cast<std::uint32_t>(size),
+                            static_cast<std::uint32_t>(offset)});
     }
     std::size_t charsIndex(const CharProps &props)
     {
@@ -1939,6 +1963,8 @@ private:
 
     const Reader *m_reader = nullptr;
     bool m_wantsCharProps = true;
+    std::size_t m_budget = 0;
+    std::size_t m_origin = 0;   // the reading position where recording began
     std::vector<Event> m_events;
     std::string m_text;
     std::vector<CharProps> m_chars;
@@ -1973,9 +1999,28 @@ std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t u
             }
             depth += (c == '{') - (c == '}');
         }
-        escaped = c == '\\';
+        escaped = !escaped && c == '\\';
     }
     return start;
+}
+
+// The group depth body text most likely has: the shallowest met in the second half of the head,
+// the first half being where the font and colour tables and the like sit. Braces right after a
+// backslash are escaped; those in \bin data are miscounted, which costs only speed.
+long bodyDepth(const unsigned char *data, std::size_t head)
+{
+    long depth = 0;
+    long shallowest = LONG_MAX;
+    bool escaped = false;
+    for (std::size_t p = 0; p < head; ++p) {
+        const unsigned char c = data[p];
+        if (!escaped)
+            depth += (c == '{') - (c == '}');
+        if (p >= head / 2)
+            shallowest = std::min(shallowest, depth);
+        escaped = !escaped && c == '\\';
+    }
+    return shallowest;
 }
 
 // Reading up to a part's start from a guess is cheap next to the part; this much is enough for a
@@ -1987,6 +2032,8 @@ constexpr std::size_t PARTS_PER_THREAD = 16;
 // Starting a thread costs about as much as reading some tens of kilobytes; a thread is started for
 // no less than this much of the document.
 constexpr std::size_t BYTES_PER_THREAD = 512 * 1024;
+// After this many wrong guesses in a row, the rest of the document is read without guessing.
+constexpr std::size_t GUESSES_MISSED = 4;
 // How often a thread reading from a guess tells how far it got.
 constexpr std::size_t PROGRESS_STEP = 32 * 1024;
 
@@ -2023,6 +2070,7 @@ public:
     {
         if (!recorder)
             return;
+        recorder->release();
         const std::lock_guard<std::mutex> lock(m_lock);
         m_free.push_back(std::move(recorder));
     }
@@ -2039,13 +2087,15 @@ struct Parts {
     std::atomic<std::size_t> nextPart{1};
     std::atomic<std::size_t> past{0};   // the parts the reading thread is done with
     std::size_t ahead = 0;              // how many parts beyond those may be read from guesses
+    std::size_t budget = 0;             // what one part's events may take at most
     // Set when no more parts are to be begun: there is no base, or the reading thread is done.
     std::atomic<bool> abandoned{false};
     std::latch ready{1};            // opens once the base is there, or will never be
     RecorderPool recorders;
 };
 
-void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, RecorderPool &recorders)
+void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, RecorderPool &recorders,
+                   std::size_t budget)
 {
     Part &part = parts[k];
     const auto *data = reinterpret_cast<const unsigned char *>(base.input().data());
@@ -2062,7 +2112,7 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, Rec
     }
     part.guess.emplace(reader);
     part.events = recorders.take();
-    part.events->start(reader, (std::min(part.to, base.input().size()) - part.from) / 2);
+    part.events->start(reader, std::min(budget, RECORDING_BUDGET * (std::min(part.to, base.input().size()) - part.from)));
     reader.setHandler(*part.events);
     part.read = true;
     // In steps, telling how far it got, so that the reading thread knows whether to wait for it.
@@ -2078,6 +2128,7 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, Rec
         part.outcome = reader.finish();
         part.finished = true;
     }
+    part.read = !part.events->full();
 }
 
 // Reads the next part nobody has begun from a guess; false when there is none left. Parts read far
@@ -2101,7 +2152,7 @@ bool guessNext(Parts &shared, bool helper)
         if (!part.owner.compare_exchange_strong(expected, Guessed))
             continue;   // the reading thread got there first
         try {
-            readFromGuess(*shared.base, shared.parts, k, shared.recorders);
+            readFromGuess(*shared.base, shared.parts, k, shared.recorders, shared.budget);
         } catch (...) {
             part.read = false;   // out of memory: the part is read again from the true state
         }
@@ -2142,6 +2193,8 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     Parts shared;
     shared.parts = parts;
     shared.ahead = threads + 2;
+    // The parts read ahead hold at most a quarter of the document's size between them.
+    shared.budget = std::max<std::size_t>(size / (4 * shared.ahead), 4096);
     std::optional<Reader> base;
     // Joined before the parts and the base go, whatever happens here; on any way out the helpers
     // take no more parts first.
@@ -2178,11 +2231,11 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
         // No more threads: those started do the work, the reading thread the rest.
     }
 
-    // The base is taken in the document's own group where the head allows it, since that is where
-    // guesses begin.
+    // The base is taken at the depth of body text, since that is where guesses begin.
     Reader reader(input, handler, options);
     bool begun = reader.begin() && reader.readUntil(head);
-    for (std::size_t until = head; begun && reader.depth() > 1 && until < parts[0].to;) {
+    const long body = std::max(1L, bodyDepth(reinterpret_cast<const unsigned char *>(input.data()), head));
+    for (std::size_t until = head; begun && static_cast<long>(reader.depth()) > body && until < parts[0].to;) {
         until = std::min(until + PROGRESS_STEP, parts[0].to);
         begun = reader.readUntil(until);
     }
@@ -2190,6 +2243,8 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     if (!begun)
         return reader.result().status == Status::NotRtf ? reader.result() : reader.finish();
 
+    std::size_t missed = 0;   // wrong guesses in a row
+    std::size_t kept = 0;     // right guesses
     for (std::size_t k = 0; k < count; ++k) {
         Part &part = parts[k];
         if (k > 0) {
@@ -2210,7 +2265,8 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
                 part.done.wait(false);
                 break;
             }
-            if (!guessNext(shared, false))
+            // Guessing here too pays only while guesses turn out right.
+            if (kept == 0 || missed > 0 || !guessNext(shared, false))
                 break;
         }
         if (part.owner == Direct || !part.done) {
@@ -2218,7 +2274,13 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
                 return reader.finish();
             continue;
         }
-        if (part.read && part.guess->sameState(reader)) {
+        const bool right = part.read && part.guess->sameState(reader);
+        // A document whose state the guesses keep missing is read on in this thread alone.
+        missed = right ? 0 : missed + 1;
+        kept += right;
+        if (missed >= GUESSES_MISSED)
+            shared.abandoned = true;
+        if (right) {
             Result stopped;
             if (!part.events->replay(handler, stopped))
                 return stopped;
