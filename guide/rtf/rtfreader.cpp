@@ -538,7 +538,14 @@ private:
     bool scanApplies();
     bool scanText();
     bool scanUnicode(std::size_t &p);
-    void prepareRun();
+    void prepareRun()
+    {
+        // A handler that ignores the properties keeps its run going: only its first text needs them.
+        m_charsChanged = false;
+        if (m_run.size == 0 || m_wantsCharProps)
+            startRun();
+    }
+    void startRun();
     void appendPoint(char32_t cp);
 
     void textBytes(std::string_view bytes);
@@ -720,11 +727,8 @@ void Reader::codePoint(char32_t cp)
 }
 
 // Text with other character properties than the run so far starts a run of its own.
-void Reader::prepareRun()
+void Reader::startRun()
 {
-    m_charsChanged = false;
-    if (m_run.size && !m_wantsCharProps)
-        return;
     CharProps props = m_state.chars;
     if (props.font < 0)
         props.font = m_defaultFont;
@@ -848,23 +852,31 @@ bool Reader::flushText()
     return call(m_handler->text(run, m_runProps));
 }
 
-void Reader::appendPoint(char32_t cp)
+inline void Reader::appendPoint(char32_t cp)
 {
     if (m_run.size > RUN_LIMIT)
         flushText();
     if constexpr (std::endian::native == std::endian::little) {
-        // Text mixes characters of every UTF-8 length, so a branch on the length mispredicts
-        // often: all four forms are built and the right one chosen by selects, stored at once.
+        // Every form is stored as one word, within the slack; only its length is chosen by branches.
         const std::uint32_t c = cp;
-        const std::uint32_t two = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
-        const std::uint32_t three = (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
-        const std::uint32_t four = (0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8
-                                   | (0x80 | ((c >> 6) & 0x3F)) << 16 | (0x80 | (c & 0x3F)) << 24;
-        std::uint32_t bytes = c < 0x80 ? c : two;
-        bytes = c < 0x800 ? bytes : three;
-        bytes = c < 0x10000 ? bytes : four;
-        std::memcpy(m_run.data() + m_run.size, &bytes, 4);   // within the slack
-        m_run.size += 1 + std::size_t{c >= 0x80} + std::size_t{c >= 0x800} + std::size_t{c >= 0x10000};
+        std::uint32_t bytes;
+        std::size_t length;
+        if (c < 0x80) {
+            bytes = c;
+            length = 1;
+        } else if (c < 0x800) {
+            bytes = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
+            length = 2;
+        } else if (c < 0x10000) {
+            bytes = (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
+            length = 3;
+        } else {
+            bytes = (0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8 | (0x80 | ((c >> 6) & 0x3F)) << 16
+                    | (0x80 | (c & 0x3F)) << 24;
+            length = 4;
+        }
+        std::memcpy(m_run.data() + m_run.size, &bytes, 4);
+        m_run.size += length;
     } else {
         m_run.size += encodeUtf8(m_run.data() + m_run.size, cp);
     }
