@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #ifdef __SSE2__
@@ -530,6 +531,7 @@ private:
     bool handleWord(const Token &token);
     bool handleSymbol(const Token &token);
     bool handleAction(const Word &word, const Token &token);
+    void setLook(Action action, bool has, std::int32_t param);
     bool openGroup(const Token &token);
     bool closeGroup();
     bool skipGroup(std::size_t depth);
@@ -546,7 +548,7 @@ private:
             startRun();
     }
     void startRun();
-    void appendPoint(char32_t cp);
+    RTF_ALWAYS_INLINE void appendPoint(char32_t cp);
 
     void textBytes(std::string_view bytes);
     void byte(unsigned char b);
@@ -852,7 +854,7 @@ bool Reader::flushText()
     return call(m_handler->text(run, m_runProps));
 }
 
-inline void Reader::appendPoint(char32_t cp)
+RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 {
     if (m_run.size > RUN_LIMIT)
         flushText();
@@ -1058,12 +1060,16 @@ bool Reader::scanText()
         opened = false;
         const Token token = m_tokens.wordAt(p);
         const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
-        if (!word || changesLookOnly(word->action)) {
-            if (word)
-                handleAction(*word, token);
+        if (!word) {
             p = m_tokens.position();
             if (m_charsChanged)
                 prepareRun();
+            continue;
+        }
+        if (changesLookOnly(word->action)) {
+            setLook(word->action, token.hasParameter, token.parameter);
+            p = m_tokens.position();
+            prepareRun();
             continue;
         }
         if (!handleAction(*word, token)) {
@@ -1096,64 +1102,72 @@ bool Reader::scanUnicode(std::size_t &p)
         ++q;
     if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
         return false;
-    // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
-    // of range are left to the tokens, which saturate.
     std::int64_t value = 0;
-    bool parsed = false;
+
+    // The rest, once the digits are read: with `roomy`, twenty bytes follow their start, so that
+    // the space after them and a \'hh fallback are read without a check for the input's end.
+    const auto rest = [&](auto roomy) {
+        constexpr bool ROOMY = decltype(roomy)::value;
+        if ((ROOMY || q < size) && data[q] == ' ')
+            ++q;
+        // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
+        // pending, no control character; the scan never runs in the Symbol font), goes straight in.
+        std::int64_t point = negative ? -value : value;
+        if (point < 0)
+            point += 65536;
+        if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
+            && !m_highSurrogate && !m_utf8Needed) {
+            appendPoint(static_cast<char32_t>(point));
+            m_paragraphOpen = true;
+        } else {
+            unicode(static_cast<std::int32_t>(negative ? -value : value));
+        }
+        p = q;
+        // The fallback: one \'hh or one plain byte is skipped here; anything else by the tokens.
+        const int skip = m_state.unicodeSkip;
+        if (skip == 0)
+            return true;
+        if (skip == 1) {
+            if ((ROOMY || p + 3 < size) && data[p] == '\\' && data[p + 1] == '\''
+                && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
+                p += 4;
+                return true;
+            }
+            if ((ROOMY || p < size) && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
+                ++p;
+                return true;
+            }
+        }
+        m_pendingSkip = skip;
+        return true;
+    };
+
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        // Most of them have three to six digits: read at once where sixteen bytes are there.
-        if (size - q >= 16) {
+        // Most of them have three to six digits: read at once where enough bytes are there. Eight
+        // digits stay far inside 32 bits.
+        if (size - q >= 20) {
             const std::size_t count = wide::leadingInRange16(data + q, '0', '9');
             if (count <= 8) {
                 value = wide::digitsValue(wide::load8(data + q), count);
                 q += count;
-                parsed = true;
+                return rest(std::true_type{});
             }
         }
     }
 #endif
-    if (!parsed) {
-        const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
-        for (; q < digitsEnd; ++q) {
-            const unsigned digit = data[q] - unsigned{'0'};
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
-        }
+    // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
+    // of range are left to the tokens, which saturate.
+    const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
+    for (; q < digitsEnd; ++q) {
+        const unsigned digit = data[q] - unsigned{'0'};
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
     }
     if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
         return false;
-    if (q < size && data[q] == ' ')
-        ++q;
-    // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
-    // pending, no control character; the scan never runs in the Symbol font), goes straight in.
-    std::int64_t point = negative ? -value : value;
-    if (point < 0)
-        point += 65536;
-    if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
-        && !m_highSurrogate && !m_utf8Needed) {
-        appendPoint(static_cast<char32_t>(point));
-        m_paragraphOpen = true;
-    } else {
-        unicode(static_cast<std::int32_t>(negative ? -value : value));
-    }
-    p = q;
-    // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
-    const int skip = m_state.unicodeSkip;
-    if (skip == 0)
-        return true;
-    if (skip == 1 && p < size && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
-        ++p;
-        return true;
-    }
-    if (skip == 1 && p + 3 < size && data[p] == '\\' && data[p + 1] == '\''
-        && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
-        p += 4;
-        return true;
-    }
-    m_pendingSkip = skip;
-    return true;
+    return rest(std::false_type{});
 }
 
 // ---- paragraphs and tables
@@ -1347,6 +1361,56 @@ bool Reader::handleWord(const Token &token)
     return handleAction(*word, token);
 }
 
+// Character formatting that changes only how characters look (changesLookOnly()); the text scan
+// applies it without the rest of handleAction().
+inline void Reader::setLook(Action action, bool has, std::int32_t param)
+{
+    const bool on = !has || param != 0;
+    CharProps &chars = m_state.chars;
+    switch (action) {
+    case Action::FontSize:
+        chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
+        break;
+    case Action::Bold:
+        chars.bold = on;
+        break;
+    case Action::Italic:
+        chars.italic = on;
+        break;
+    case Action::Underline:
+        chars.underline = on;
+        break;
+    case Action::UnderlineNone:
+        chars.underline = false;
+        break;
+    case Action::Strike:
+        chars.strike = on;
+        break;
+    case Action::Foreground:
+        chars.foreground = has && param >= 0 ? param : -1;
+        break;
+    case Action::Background:
+        chars.background = has && param >= 0 ? param : -1;
+        break;
+    case Action::Highlight:
+        // \highlight0 takes the highlight away, unlike \cb0.
+        chars.background = has && param > 0 ? param : -1;
+        break;
+    case Action::Super:
+        chars.position = on ? VerticalPosition::Superscript : VerticalPosition::Baseline;
+        break;
+    case Action::Sub:
+        chars.position = on ? VerticalPosition::Subscript : VerticalPosition::Baseline;
+        break;
+    case Action::NoSuperSub:
+        chars.position = VerticalPosition::Baseline;
+        break;
+    default:
+        break;
+    }
+    m_charsChanged = true;
+}
+
 bool Reader::handleAction(const Word &word, const Token &token)
 {
     const std::int32_t param = token.parameter;
@@ -1445,42 +1509,19 @@ bool Reader::handleAction(const Word &word, const Token &token)
         m_state.hidden = false;
         break;
     case Action::FontSize:
-        chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
-        break;
     case Action::Bold:
-        chars.bold = on;
-        break;
     case Action::Italic:
-        chars.italic = on;
-        break;
     case Action::Underline:
-        chars.underline = on;
-        break;
     case Action::UnderlineNone:
-        chars.underline = false;
-        break;
     case Action::Strike:
-        chars.strike = on;
-        break;
     case Action::Foreground:
-        chars.foreground = has && param >= 0 ? param : -1;
-        break;
     case Action::Background:
-        chars.background = has && param >= 0 ? param : -1;
-        break;
     case Action::Highlight:
-        // \highlight0 takes the highlight away, unlike \cb0.
-        chars.background = has && param > 0 ? param : -1;
-        break;
     case Action::Super:
-        chars.position = on ? VerticalPosition::Superscript : VerticalPosition::Baseline;
-        break;
     case Action::Sub:
-        chars.position = on ? VerticalPosition::Subscript : VerticalPosition::Baseline;
-        break;
     case Action::NoSuperSub:
-        chars.position = VerticalPosition::Baseline;
-        break;
+        setLook(word.action, has, param);
+        return true;
     case Action::Hidden:
         m_state.hidden = on;
         break;
