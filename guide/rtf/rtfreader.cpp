@@ -531,14 +531,15 @@ private:
     bool handleWord(const Token &token);
     bool handleSymbol(const Token &token);
     bool handleAction(const Word &word, const Token &token);
-    void setLook(Action action, bool has, std::int32_t param);
+    RTF_ALWAYS_INLINE bool setFormatting(Action action, bool has, std::int32_t param);
     bool openGroup(const Token &token);
     bool closeGroup();
+    bool closeTable(Destination closed);
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
-    bool scanApplies();
-    bool scanText();
+    RTF_ALWAYS_INLINE bool scanApplies();
+    RTF_NEVER_INLINE bool scanText();
     bool scanUnicode(std::size_t &p);
     void prepareRun()
     {
@@ -563,7 +564,7 @@ private:
     void finishFont();
     void finishColor();
 
-    int codePage()
+    RTF_ALWAYS_INLINE int codePage()
     {
         if (m_state.destination != Destination::FontTable && m_cachedDocumentPage == m_documentCodePage
             && m_cachedFont == (m_state.chars.font >= 0 ? m_state.chars.font : m_defaultFont))
@@ -886,7 +887,7 @@ RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 
 // The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
 // fallback characters to skip, no \* group to decide, no row to open or close first.
-bool Reader::scanApplies()
+RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden && !m_ignorable
            && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL;
@@ -913,7 +914,7 @@ bool Reader::scanText()
     // The page's bytes are copied from its ready-made UTF-8 table, one store whatever their length
     // (entries are laid out for a little-endian store; elsewhere byte() does the work).
     const std::uint32_t *utf8 = nullptr;
-    const auto settleState = [&] {
+    const auto settleState = [&]() RTF_ALWAYS_INLINE_LAMBDA {
         const int page = codePage();
         utf8 = std::endian::native == std::endian::little && page != CODE_PAGE_UTF8 && page == m_cachedPage
                    ? m_cachedUtf8
@@ -946,6 +947,22 @@ bool Reader::scanText()
                 ++p;
                 continue;
             }
+#ifdef __SSE2__
+            // Most runs between escapes are shorter than sixteen bytes: where sixteen can be read and
+            // stored, one step copies the run whole, with nothing to work out first.
+            if (m_run.size <= RUN_LIMIT - 8 && size - p >= 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(m_run.data() + m_run.size), chunk);   // within the slack
+                const unsigned marks = needsLook16(chunk);
+                if (marks != 0) {
+                    const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
+                    m_run.size += plain;
+                    p += plain;
+                    m_paragraphOpen = true;
+                    continue;
+                }
+            }
+#endif
             // Printable ASCII is copied as it is, eight bytes at a time while none of them needs a
             // second look, then byte by byte up to the next byte that does.
             if (m_run.size >= RUN_LIMIT)
@@ -1066,10 +1083,15 @@ bool Reader::scanText()
                 prepareRun();
             continue;
         }
-        if (changesLookOnly(word->action)) {
-            setLook(word->action, token.hasParameter, token.parameter);
+        if (setFormatting(word->action, token.hasParameter, token.parameter)) {
             p = m_tokens.position();
-            prepareRun();
+            if (changesLookOnly(word->action)) {
+                prepareRun();
+                continue;
+            }
+            if (!scanApplies())
+                break;
+            settleState();
             continue;
         }
         if (!handleAction(*word, token)) {
@@ -1235,7 +1257,8 @@ bool Reader::openGroup(const Token &token)
     return true;
 }
 
-bool Reader::closeGroup()
+// Inline: most groups close in body text, where nothing but the state changes.
+inline bool Reader::closeGroup()
 {
     const Destination closed = m_state.destination;
     if (m_stack.size() == 1)
@@ -1244,6 +1267,14 @@ bool Reader::closeGroup()
     m_stack.pop_back();
     m_charsChanged = true;
     m_pendingSkip = 0;
+    if (closed != Destination::Text)
+        return closeTable(closed);
+    return m_result.status == Status::Ok;
+}
+
+// The end of a group that held the font or colour table, or a part of it.
+bool Reader::closeTable(Destination closed)
+{
     if (closed == Destination::FontTable) {
         finishFont();
     } else if (closed == Destination::ColorTable && m_state.destination != Destination::ColorTable) {
@@ -1361,13 +1392,24 @@ bool Reader::handleWord(const Token &token)
     return handleAction(*word, token);
 }
 
-// Character formatting that changes only how characters look (changesLookOnly()); the text scan
-// applies it without the rest of handleAction().
-inline void Reader::setLook(Action action, bool has, std::int32_t param)
+// A word that sets character or paragraph formatting and does nothing else; \f only outside the
+// font table, where it names the text's font. Returns false, touching nothing, for any other word.
+// Inline, so that the text scan applies the most common words without handleAction().
+RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32_t param)
 {
     const bool on = !has || param != 0;
     CharProps &chars = m_state.chars;
+    ParaProps &para = m_state.para;
     switch (action) {
+    case Action::Font:
+        if (m_state.destination == Destination::FontTable)
+            return false;
+        chars.font = has ? param : -1;
+        break;
+    case Action::Plain:
+        chars = CharProps{};
+        m_state.hidden = false;
+        break;
     case Action::FontSize:
         chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
         break;
@@ -1405,17 +1447,57 @@ inline void Reader::setLook(Action action, bool has, std::int32_t param)
     case Action::NoSuperSub:
         chars.position = VerticalPosition::Baseline;
         break;
-    default:
+    case Action::Hidden:
+        m_state.hidden = on;
         break;
+
+    case Action::Pard:
+        para = ParaProps{};
+        return true;
+    case Action::AlignLeft:
+        para.alignment = Alignment::Left;
+        return true;
+    case Action::AlignCenter:
+        para.alignment = Alignment::Center;
+        return true;
+    case Action::AlignRight:
+        para.alignment = Alignment::Right;
+        return true;
+    case Action::AlignJustify:
+        para.alignment = Alignment::Justify;
+        return true;
+    case Action::LeftIndent:
+        para.leftIndent = clampTwips(param);
+        return true;
+    case Action::RightIndent:
+        para.rightIndent = clampTwips(param);
+        return true;
+    case Action::FirstIndent:
+        para.firstIndent = clampTwips(param);
+        return true;
+    case Action::SpaceBefore:
+        para.spaceBefore = clampTwips(param);
+        return true;
+    case Action::SpaceAfter:
+        para.spaceAfter = clampTwips(param);
+        return true;
+    case Action::InTable:
+        para.inTable = on;
+        return true;
+    case Action::UnicodeSkip:
+        m_state.unicodeSkip = has ? std::clamp<std::int32_t>(param, 0, MAX_UNICODE_SKIP) : 1;
+        return true;
+    default:
+        return false;
     }
     m_charsChanged = true;
+    return true;
 }
 
 bool Reader::handleAction(const Word &word, const Token &token)
 {
     const std::int32_t param = token.parameter;
     const bool has = token.hasParameter;
-    const bool on = !has || param != 0;
     CharProps &chars = m_state.chars;
     ParaProps &para = m_state.para;
     // A destination word in the document's own group would hide the whole document; only groups
@@ -1502,12 +1584,9 @@ bool Reader::handleAction(const Word &word, const Token &token)
             m_fontHasCodePage = false;
             return m_result.status == Status::Ok;
         }
-        chars.font = has ? param : -1;
-        break;
+        setFormatting(word.action, has, param);
+        return true;
     case Action::Plain:
-        chars = CharProps{};
-        m_state.hidden = false;
-        break;
     case Action::FontSize:
     case Action::Bold:
     case Action::Italic:
@@ -1520,44 +1599,20 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::Super:
     case Action::Sub:
     case Action::NoSuperSub:
-        setLook(word.action, has, param);
-        return true;
     case Action::Hidden:
-        m_state.hidden = on;
-        break;
-
     case Action::Pard:
-        para = ParaProps{};
-        return true;
     case Action::AlignLeft:
-        para.alignment = Alignment::Left;
-        return true;
     case Action::AlignCenter:
-        para.alignment = Alignment::Center;
-        return true;
     case Action::AlignRight:
-        para.alignment = Alignment::Right;
-        return true;
     case Action::AlignJustify:
-        para.alignment = Alignment::Justify;
-        return true;
     case Action::LeftIndent:
-        para.leftIndent = clampTwips(param);
-        return true;
     case Action::RightIndent:
-        para.rightIndent = clampTwips(param);
-        return true;
     case Action::FirstIndent:
-        para.firstIndent = clampTwips(param);
-        return true;
     case Action::SpaceBefore:
-        para.spaceBefore = clampTwips(param);
-        return true;
     case Action::SpaceAfter:
-        para.spaceAfter = clampTwips(param);
-        return true;
     case Action::InTable:
-        para.inTable = on;
+    case Action::UnicodeSkip:
+        setFormatting(word.action, has, param);
         return true;
 
     case Action::Par:
@@ -1634,9 +1689,6 @@ bool Reader::handleAction(const Word &word, const Token &token)
             return false;
         unicode(param);
         m_pendingSkip = m_state.unicodeSkip;
-        return true;
-    case Action::UnicodeSkip:
-        m_state.unicodeSkip = has ? std::clamp<std::int32_t>(param, 0, MAX_UNICODE_SKIP) : 1;
         return true;
     case Action::Binary:
         return skipBinary(token);

@@ -16,8 +16,12 @@
 // For the few functions that are worth inlining into a large caller where the compiler would not.
 #if defined(__GNUC__)
 #define RTF_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define RTF_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#define RTF_NEVER_INLINE [[gnu::noinline]]
 #else
 #define RTF_ALWAYS_INLINE inline
+#define RTF_ALWAYS_INLINE_LAMBDA
+#define RTF_NEVER_INLINE
 #endif
 
 namespace rtf {
@@ -274,9 +278,16 @@ RTF_ALWAYS_INLINE Token Tokenizer::wordAt(std::size_t offset)
     }
     if (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
         bool parsed = false;
+        // A single digit, as in \f1 or \b0, is the most common parameter of all.
+        if (m_pos + 1 < size && !(BYTE_CLASSES.kind[data[m_pos + 1]] & ByteClasses::Digit)) {
+            const std::int32_t value = data[m_pos] - '0';
+            token.parameter = negative ? -value : value;
+            ++m_pos;
+            parsed = true;
+        }
 #if defined(__SSE2__)
         if constexpr (std::endian::native == std::endian::little) {
-            if (size - m_pos >= 16) {
+            if (!parsed && size - m_pos >= 16) {
                 const std::size_t count = wide::leadingInRange16(data + m_pos, '0', '9');
                 if (count <= 8) {
                     // Eight digits stay below 10^8, far inside 32 bits: nothing to saturate.
