@@ -1048,13 +1048,21 @@ bool Reader::scanText()
             break;
         const unsigned char next = data[p + 1];
         if (next == '\'') {
-            const int high = p + 2 < size ? BYTE_CLASSES.hex[data[p + 2]] : -1;
-            const int low = p + 3 < size ? BYTE_CLASSES.hex[data[p + 3]] : -1;
+            // Both digits or neither: a cut-off escape is the tokens' to report.
+            const bool whole = size - p >= 4;
+            const int high = whole ? BYTE_CLASSES.hex[data[p + 2]] : -1;
+            const int low = whole ? BYTE_CLASSES.hex[data[p + 3]] : -1;
             if (high < 0 || low < 0)
                 break;
             opened = false;
             decoded(static_cast<unsigned char>(high * 16 + low));
             p += 4;
+            continue;
+        }
+        if (next == 'u' && scanUnicode(p)) {
+            opened = false;
+            if (m_pendingSkip)
+                break;   // a fallback the tokens skip
             continue;
         }
         if (next == '\\' || next == '{' || next == '}') {
@@ -1065,12 +1073,6 @@ bool Reader::scanText()
         }
         if (!(BYTE_CLASSES.kind[next] & ByteClasses::Letter))
             break;   // other control symbols
-        if (next == 'u' && scanUnicode(p)) {
-            opened = false;
-            if (m_pendingSkip)
-                break;   // a fallback the tokens skip
-            continue;
-        }
         // Any other control word, exactly as its token would be handled (no \* is pending here).
         // Unknown words and those that change only how characters look leave the scan's state as
         // it was: only the run may need preparing again.
