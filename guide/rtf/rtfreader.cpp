@@ -572,6 +572,9 @@ private:
         return lookUpCodePage();
     }
     int lookUpCodePage();
+    // A character begun and not finished: the first half of a surrogate pair, or of a UTF-8
+    // sequence. One test for both, as the scan asks before every piece of text.
+    bool halfDone() const { return (m_highSurrogate | static_cast<char32_t>(m_utf8Needed)) != 0; }
     bool call(int value);
     bool fail(Status status, std::size_t offset);
 
@@ -924,7 +927,7 @@ bool Reader::scanText()
     };
     settleState();
     const auto decoded = [&](unsigned char b) {
-        if (!utf8 || m_highSurrogate || m_utf8Needed) {
+        if (!utf8 || halfDone()) {
             byte(b);
             return;
         }
@@ -942,7 +945,7 @@ bool Reader::scanText()
         const unsigned char c = data[p];
         if (BYTE_CLASSES.printable[c]) {
             opened = false;
-            if (m_highSurrogate || m_utf8Needed) {
+            if (halfDone()) {
                 byte(c);   // settles what is pending exactly as one byte at a time would
                 ++p;
                 continue;
@@ -1140,7 +1143,7 @@ bool Reader::scanUnicode(std::size_t &p)
         if (point < 0)
             point += 65536;
         if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
-            && !m_highSurrogate && !m_utf8Needed) {
+            && !halfDone()) {
             appendPoint(static_cast<char32_t>(point));
             m_paragraphOpen = true;
         } else {
@@ -1152,6 +1155,16 @@ bool Reader::scanUnicode(std::size_t &p)
         if (skip == 0)
             return true;
         if (skip == 1) {
+            if constexpr (ROOMY && std::endian::native == std::endian::little) {
+                // Writers nearly always give \'3f, a question mark, as the fallback: one comparison.
+                constexpr std::uint32_t QUESTION_MARK = '\\' | '\'' << 8 | '3' << 16 | std::uint32_t{'f'} << 24;
+                std::uint32_t next4;
+                std::memcpy(&next4, data + p, 4);
+                if (next4 == QUESTION_MARK) {
+                    p += 4;
+                    return true;
+                }
+            }
             if ((ROOMY || p + 3 < size) && data[p] == '\\' && data[p + 1] == '\''
                 && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
                 p += 4;
