@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 
 #ifdef __SSE2__
@@ -530,16 +531,25 @@ private:
     bool handleWord(const Token &token);
     bool handleSymbol(const Token &token);
     bool handleAction(const Word &word, const Token &token);
+    RTF_ALWAYS_INLINE bool setFormatting(Action action, bool has, std::int32_t param);
     bool openGroup(const Token &token);
     bool closeGroup();
+    bool closeTable(Destination closed);
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
-    bool scanApplies();
-    bool scanText();
+    RTF_ALWAYS_INLINE bool scanApplies();
+    RTF_NEVER_INLINE bool scanText();
     bool scanUnicode(std::size_t &p);
-    void prepareRun();
-    void appendPoint(char32_t cp);
+    void prepareRun()
+    {
+        // A handler that ignores the properties keeps its run going: only its first text needs them.
+        m_charsChanged = false;
+        if (m_run.size == 0 || m_wantsCharProps)
+            startRun();
+    }
+    void startRun();
+    RTF_ALWAYS_INLINE void appendPoint(char32_t cp);
 
     void textBytes(std::string_view bytes);
     void byte(unsigned char b);
@@ -554,7 +564,7 @@ private:
     void finishFont();
     void finishColor();
 
-    int codePage()
+    RTF_ALWAYS_INLINE int codePage()
     {
         if (m_state.destination != Destination::FontTable && m_cachedDocumentPage == m_documentCodePage
             && m_cachedFont == (m_state.chars.font >= 0 ? m_state.chars.font : m_defaultFont))
@@ -562,6 +572,9 @@ private:
         return lookUpCodePage();
     }
     int lookUpCodePage();
+    // A character begun and not finished: the first half of a surrogate pair, or of a UTF-8
+    // sequence. One test for both, as the scan asks before every piece of text.
+    bool halfDone() const { return (m_highSurrogate | static_cast<char32_t>(m_utf8Needed)) != 0; }
     bool call(int value);
     bool fail(Status status, std::size_t offset);
 
@@ -720,11 +733,8 @@ void Reader::codePoint(char32_t cp)
 }
 
 // Text with other character properties than the run so far starts a run of its own.
-void Reader::prepareRun()
+void Reader::startRun()
 {
-    m_charsChanged = false;
-    if (m_run.size && !m_wantsCharProps)
-        return;
     CharProps props = m_state.chars;
     if (props.font < 0)
         props.font = m_defaultFont;
@@ -848,23 +858,31 @@ bool Reader::flushText()
     return call(m_handler->text(run, m_runProps));
 }
 
-void Reader::appendPoint(char32_t cp)
+RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 {
     if (m_run.size > RUN_LIMIT)
         flushText();
     if constexpr (std::endian::native == std::endian::little) {
-        // Text mixes characters of every UTF-8 length, so a branch on the length mispredicts
-        // often: all four forms are built and the right one chosen by selects, stored at once.
+        // Every form is stored as one word, within the slack; only its length is chosen by branches.
         const std::uint32_t c = cp;
-        const std::uint32_t two = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
-        const std::uint32_t three = (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
-        const std::uint32_t four = (0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8
-                                   | (0x80 | ((c >> 6) & 0x3F)) << 16 | (0x80 | (c & 0x3F)) << 24;
-        std::uint32_t bytes = c < 0x80 ? c : two;
-        bytes = c < 0x800 ? bytes : three;
-        bytes = c < 0x10000 ? bytes : four;
-        std::memcpy(m_run.data() + m_run.size, &bytes, 4);   // within the slack
-        m_run.size += 1 + std::size_t{c >= 0x80} + std::size_t{c >= 0x800} + std::size_t{c >= 0x10000};
+        std::uint32_t bytes;
+        std::size_t length;
+        if (c < 0x80) {
+            bytes = c;
+            length = 1;
+        } else if (c < 0x800) {
+            bytes = (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8;
+            length = 2;
+        } else if (c < 0x10000) {
+            bytes = (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16;
+            length = 3;
+        } else {
+            bytes = (0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8 | (0x80 | ((c >> 6) & 0x3F)) << 16
+                    | (0x80 | (c & 0x3F)) << 24;
+            length = 4;
+        }
+        std::memcpy(m_run.data() + m_run.size, &bytes, 4);
+        m_run.size += length;
     } else {
         m_run.size += encodeUtf8(m_run.data() + m_run.size, cp);
     }
@@ -872,7 +890,7 @@ void Reader::appendPoint(char32_t cp)
 
 // The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
 // fallback characters to skip, no \* group to decide, no row to open or close first.
-bool Reader::scanApplies()
+RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_pendingSkip == 0 && m_state.destination == Destination::Text && !m_state.hidden && !m_ignorable
            && m_rowOpen == m_state.para.inTable && codePage() != CODE_PAGE_SYMBOL;
@@ -899,7 +917,7 @@ bool Reader::scanText()
     // The page's bytes are copied from its ready-made UTF-8 table, one store whatever their length
     // (entries are laid out for a little-endian store; elsewhere byte() does the work).
     const std::uint32_t *utf8 = nullptr;
-    const auto settleState = [&] {
+    const auto settleState = [&]() RTF_ALWAYS_INLINE_LAMBDA {
         const int page = codePage();
         utf8 = std::endian::native == std::endian::little && page != CODE_PAGE_UTF8 && page == m_cachedPage
                    ? m_cachedUtf8
@@ -909,7 +927,7 @@ bool Reader::scanText()
     };
     settleState();
     const auto decoded = [&](unsigned char b) {
-        if (!utf8 || m_highSurrogate || m_utf8Needed) {
+        if (!utf8 || halfDone()) {
             byte(b);
             return;
         }
@@ -927,11 +945,27 @@ bool Reader::scanText()
         const unsigned char c = data[p];
         if (BYTE_CLASSES.printable[c]) {
             opened = false;
-            if (m_highSurrogate || m_utf8Needed) {
+            if (halfDone()) {
                 byte(c);   // settles what is pending exactly as one byte at a time would
                 ++p;
                 continue;
             }
+#ifdef __SSE2__
+            // Most runs between escapes are shorter than sixteen bytes: where sixteen can be read and
+            // stored, one step copies the run whole, with nothing to work out first.
+            if (m_run.size <= RUN_LIMIT - 8 && size - p >= 16) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(m_run.data() + m_run.size), chunk);   // within the slack
+                const unsigned marks = needsLook16(chunk);
+                if (marks != 0) {
+                    const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
+                    m_run.size += plain;
+                    p += plain;
+                    m_paragraphOpen = true;
+                    continue;
+                }
+            }
+#endif
             // Printable ASCII is copied as it is, eight bytes at a time while none of them needs a
             // second look, then byte by byte up to the next byte that does.
             if (m_run.size >= RUN_LIMIT)
@@ -1017,13 +1051,21 @@ bool Reader::scanText()
             break;
         const unsigned char next = data[p + 1];
         if (next == '\'') {
-            const int high = p + 2 < size ? BYTE_CLASSES.hex[data[p + 2]] : -1;
-            const int low = p + 3 < size ? BYTE_CLASSES.hex[data[p + 3]] : -1;
+            // Both digits or neither: a cut-off escape is the tokens' to report.
+            const bool whole = size - p >= 4;
+            const int high = whole ? BYTE_CLASSES.hex[data[p + 2]] : -1;
+            const int low = whole ? BYTE_CLASSES.hex[data[p + 3]] : -1;
             if (high < 0 || low < 0)
                 break;
             opened = false;
             decoded(static_cast<unsigned char>(high * 16 + low));
             p += 4;
+            continue;
+        }
+        if (next == 'u' && scanUnicode(p)) {
+            opened = false;
+            if (m_pendingSkip)
+                break;   // a fallback the tokens skip
             continue;
         }
         if (next == '\\' || next == '{' || next == '}') {
@@ -1034,24 +1076,27 @@ bool Reader::scanText()
         }
         if (!(BYTE_CLASSES.kind[next] & ByteClasses::Letter))
             break;   // other control symbols
-        if (next == 'u' && scanUnicode(p)) {
-            opened = false;
-            if (m_pendingSkip)
-                break;   // a fallback the tokens skip
-            continue;
-        }
         // Any other control word, exactly as its token would be handled (no \* is pending here).
         // Unknown words and those that change only how characters look leave the scan's state as
         // it was: only the run may need preparing again.
         opened = false;
         const Token token = m_tokens.wordAt(p);
         const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
-        if (!word || changesLookOnly(word->action)) {
-            if (word)
-                handleAction(*word, token);
+        if (!word) {
             p = m_tokens.position();
             if (m_charsChanged)
                 prepareRun();
+            continue;
+        }
+        if (setFormatting(word->action, token.hasParameter, token.parameter)) {
+            p = m_tokens.position();
+            if (changesLookOnly(word->action)) {
+                prepareRun();
+                continue;
+            }
+            if (!scanApplies())
+                break;
+            settleState();
             continue;
         }
         if (!handleAction(*word, token)) {
@@ -1084,64 +1129,82 @@ bool Reader::scanUnicode(std::size_t &p)
         ++q;
     if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
         return false;
-    // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
-    // of range are left to the tokens, which saturate.
     std::int64_t value = 0;
-    bool parsed = false;
+
+    // The rest, once the digits are read: with `roomy`, twenty bytes follow their start, so that
+    // the space after them and a \'hh fallback are read without a check for the input's end.
+    const auto rest = [&](auto roomy) {
+        constexpr bool ROOMY = decltype(roomy)::value;
+        if ((ROOMY || q < size) && data[q] == ' ')
+            ++q;
+        // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
+        // pending, no control character; the scan never runs in the Symbol font), goes straight in.
+        std::int64_t point = negative ? -value : value;
+        if (point < 0)
+            point += 65536;
+        if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
+            && !halfDone()) {
+            appendPoint(static_cast<char32_t>(point));
+            m_paragraphOpen = true;
+        } else {
+            unicode(static_cast<std::int32_t>(negative ? -value : value));
+        }
+        p = q;
+        // The fallback: one \'hh or one plain byte is skipped here; anything else by the tokens.
+        const int skip = m_state.unicodeSkip;
+        if (skip == 0)
+            return true;
+        if (skip == 1) {
+            if constexpr (ROOMY && std::endian::native == std::endian::little) {
+                // Writers nearly always give \'3f, a question mark, as the fallback: one comparison.
+                constexpr std::uint32_t QUESTION_MARK = '\\' | '\'' << 8 | '3' << 16 | std::uint32_t{'f'} << 24;
+                std::uint32_t next4;
+                std::memcpy(&next4, data + p, 4);
+                if (next4 == QUESTION_MARK) {
+                    p += 4;
+                    return true;
+                }
+            }
+            if ((ROOMY || p + 3 < size) && data[p] == '\\' && data[p + 1] == '\''
+                && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
+                p += 4;
+                return true;
+            }
+            if ((ROOMY || p < size) && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
+                ++p;
+                return true;
+            }
+        }
+        m_pendingSkip = skip;
+        return true;
+    };
+
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        // Most of them have three to six digits: read at once where sixteen bytes are there.
-        if (size - q >= 16) {
+        // Most of them have three to six digits: read at once where enough bytes are there. Eight
+        // digits stay far inside 32 bits.
+        if (size - q >= 20) {
             const std::size_t count = wide::leadingInRange16(data + q, '0', '9');
             if (count <= 8) {
                 value = wide::digitsValue(wide::load8(data + q), count);
                 q += count;
-                parsed = true;
+                return rest(std::true_type{});
             }
         }
     }
 #endif
-    if (!parsed) {
-        const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
-        for (; q < digitsEnd; ++q) {
-            const unsigned digit = data[q] - unsigned{'0'};
-            if (digit > 9)
-                break;
-            value = value * 10 + digit;
-        }
+    // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
+    // of range are left to the tokens, which saturate.
+    const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
+    for (; q < digitsEnd; ++q) {
+        const unsigned digit = data[q] - unsigned{'0'};
+        if (digit > 9)
+            break;
+        value = value * 10 + digit;
     }
     if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
         return false;
-    if (q < size && data[q] == ' ')
-        ++q;
-    // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
-    // pending, no control character; the scan never runs in the Symbol font), goes straight in.
-    std::int64_t point = negative ? -value : value;
-    if (point < 0)
-        point += 65536;
-    if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
-        && !m_highSurrogate && !m_utf8Needed) {
-        appendPoint(static_cast<char32_t>(point));
-        m_paragraphOpen = true;
-    } else {
-        unicode(static_cast<std::int32_t>(negative ? -value : value));
-    }
-    p = q;
-    // The fallback: one plain byte or one \'hh is skipped here; anything else by the tokens.
-    const int skip = m_state.unicodeSkip;
-    if (skip == 0)
-        return true;
-    if (skip == 1 && p < size && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
-        ++p;
-        return true;
-    }
-    if (skip == 1 && p + 3 < size && data[p] == '\\' && data[p + 1] == '\''
-        && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
-        p += 4;
-        return true;
-    }
-    m_pendingSkip = skip;
-    return true;
+    return rest(std::false_type{});
 }
 
 // ---- paragraphs and tables
@@ -1209,7 +1272,8 @@ bool Reader::openGroup(const Token &token)
     return true;
 }
 
-bool Reader::closeGroup()
+// Inline: most groups close in body text, where nothing but the state changes.
+inline bool Reader::closeGroup()
 {
     const Destination closed = m_state.destination;
     if (m_stack.size() == 1)
@@ -1218,6 +1282,14 @@ bool Reader::closeGroup()
     m_stack.pop_back();
     m_charsChanged = true;
     m_pendingSkip = 0;
+    if (closed != Destination::Text)
+        return closeTable(closed);
+    return m_result.status == Status::Ok;
+}
+
+// The end of a group that held the font or colour table, or a part of it.
+bool Reader::closeTable(Destination closed)
+{
     if (closed == Destination::FontTable) {
         finishFont();
     } else if (closed == Destination::ColorTable && m_state.destination != Destination::ColorTable) {
@@ -1335,11 +1407,112 @@ bool Reader::handleWord(const Token &token)
     return handleAction(*word, token);
 }
 
+// A word that sets character or paragraph formatting and does nothing else; \f only outside the
+// font table, where it names the text's font. Returns false, touching nothing, for any other word.
+// Inline, so that the text scan applies the most common words without handleAction().
+RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32_t param)
+{
+    const bool on = !has || param != 0;
+    CharProps &chars = m_state.chars;
+    ParaProps &para = m_state.para;
+    switch (action) {
+    case Action::Font:
+        if (m_state.destination == Destination::FontTable)
+            return false;
+        chars.font = has ? param : -1;
+        break;
+    case Action::Plain:
+        chars = CharProps{};
+        m_state.hidden = false;
+        break;
+    case Action::FontSize:
+        chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
+        break;
+    case Action::Bold:
+        chars.bold = on;
+        break;
+    case Action::Italic:
+        chars.italic = on;
+        break;
+    case Action::Underline:
+        chars.underline = on;
+        break;
+    case Action::UnderlineNone:
+        chars.underline = false;
+        break;
+    case Action::Strike:
+        chars.strike = on;
+        break;
+    case Action::Foreground:
+        chars.foreground = has && param >= 0 ? param : -1;
+        break;
+    case Action::Background:
+        chars.background = has && param >= 0 ? param : -1;
+        break;
+    case Action::Highlight:
+        // \highlight0 takes the highlight away, unlike \cb0.
+        chars.background = has && param > 0 ? param : -1;
+        break;
+    case Action::Super:
+        chars.position = on ? VerticalPosition::Superscript : VerticalPosition::Baseline;
+        break;
+    case Action::Sub:
+        chars.position = on ? VerticalPosition::Subscript : VerticalPosition::Baseline;
+        break;
+    case Action::NoSuperSub:
+        chars.position = VerticalPosition::Baseline;
+        break;
+    case Action::Hidden:
+        m_state.hidden = on;
+        break;
+
+    case Action::Pard:
+        para = ParaProps{};
+        return true;
+    case Action::AlignLeft:
+        para.alignment = Alignment::Left;
+        return true;
+    case Action::AlignCenter:
+        para.alignment = Alignment::Center;
+        return true;
+    case Action::AlignRight:
+        para.alignment = Alignment::Right;
+        return true;
+    case Action::AlignJustify:
+        para.alignment = Alignment::Justify;
+        return true;
+    case Action::LeftIndent:
+        para.leftIndent = clampTwips(param);
+        return true;
+    case Action::RightIndent:
+        para.rightIndent = clampTwips(param);
+        return true;
+    case Action::FirstIndent:
+        para.firstIndent = clampTwips(param);
+        return true;
+    case Action::SpaceBefore:
+        para.spaceBefore = clampTwips(param);
+        return true;
+    case Action::SpaceAfter:
+        para.spaceAfter = clampTwips(param);
+        return true;
+    case Action::InTable:
+        para.inTable = on;
+        return true;
+    case Action::UnicodeSkip:
+        m_state.unicodeSkip = has ? std::clamp<std::int32_t>(param, 0, MAX_UNICODE_SKIP) : 1;
+        return true;
+    default:
+        return false;
+    }
+    m_charsChanged = true;
+    return true;
+}
+
 bool Reader::handleAction(const Word &word, const Token &token)
 {
     const std::int32_t param = token.parameter;
     const bool has = token.hasParameter;
-    const bool on = !has || param != 0;
     CharProps &chars = m_state.chars;
     ParaProps &para = m_state.para;
     // A destination word in the document's own group would hide the whole document; only groups
@@ -1426,85 +1599,35 @@ bool Reader::handleAction(const Word &word, const Token &token)
             m_fontHasCodePage = false;
             return m_result.status == Status::Ok;
         }
-        chars.font = has ? param : -1;
-        break;
+        setFormatting(word.action, has, param);
+        return true;
     case Action::Plain:
-        chars = CharProps{};
-        m_state.hidden = false;
-        break;
     case Action::FontSize:
-        chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
-        break;
     case Action::Bold:
-        chars.bold = on;
-        break;
     case Action::Italic:
-        chars.italic = on;
-        break;
     case Action::Underline:
-        chars.underline = on;
-        break;
     case Action::UnderlineNone:
-        chars.underline = false;
-        break;
     case Action::Strike:
-        chars.strike = on;
-        break;
     case Action::Foreground:
-        chars.foreground = has && param >= 0 ? param : -1;
-        break;
     case Action::Background:
-        chars.background = has && param >= 0 ? param : -1;
-        break;
     case Action::Highlight:
-        // \highlight0 takes the highlight away, unlike \cb0.
-        chars.background = has && param > 0 ? param : -1;
-        break;
     case Action::Super:
-        chars.position = on ? VerticalPosition::Superscript : VerticalPosition::Baseline;
-        break;
     case Action::Sub:
-        chars.position = on ? VerticalPosition::Subscript : VerticalPosition::Baseline;
-        break;
     case Action::NoSuperSub:
-        chars.position = VerticalPosition::Baseline;
-        break;
     case Action::Hidden:
-        m_state.hidden = on;
-        break;
-
     case Action::Pard:
-        para = ParaProps{};
-        return true;
     case Action::AlignLeft:
-        para.alignment = Alignment::Left;
-        return true;
     case Action::AlignCenter:
-        para.alignment = Alignment::Center;
-        return true;
     case Action::AlignRight:
-        para.alignment = Alignment::Right;
-        return true;
     case Action::AlignJustify:
-        para.alignment = Alignment::Justify;
-        return true;
     case Action::LeftIndent:
-        para.leftIndent = clampTwips(param);
-        return true;
     case Action::RightIndent:
-        para.rightIndent = clampTwips(param);
-        return true;
     case Action::FirstIndent:
-        para.firstIndent = clampTwips(param);
-        return true;
     case Action::SpaceBefore:
-        para.spaceBefore = clampTwips(param);
-        return true;
     case Action::SpaceAfter:
-        para.spaceAfter = clampTwips(param);
-        return true;
     case Action::InTable:
-        para.inTable = on;
+    case Action::UnicodeSkip:
+        setFormatting(word.action, has, param);
         return true;
 
     case Action::Par:
@@ -1581,9 +1704,6 @@ bool Reader::handleAction(const Word &word, const Token &token)
             return false;
         unicode(param);
         m_pendingSkip = m_state.unicodeSkip;
-        return true;
-    case Action::UnicodeSkip:
-        m_state.unicodeSkip = has ? std::clamp<std::int32_t>(param, 0, MAX_UNICODE_SKIP) : 1;
         return true;
     case Action::Binary:
         return skipBinary(token);

@@ -13,6 +13,17 @@
 #include <emmintrin.h>
 #endif
 
+// For the few functions that are worth inlining into a large caller where the compiler would not.
+#if defined(__GNUC__)
+#define RTF_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define RTF_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#define RTF_NEVER_INLINE [[gnu::noinline]]
+#else
+#define RTF_ALWAYS_INLINE inline
+#define RTF_ALWAYS_INLINE_LAMBDA
+#define RTF_NEVER_INLINE
+#endif
+
 namespace rtf {
 
 enum class TokenKind : std::uint8_t {
@@ -171,8 +182,9 @@ public:
     }
 
     // The control word whose backslash is at `offset` (a letter must follow it), read as next()
-    // would read it there; reading goes on after it.
-    Token wordAt(std::size_t offset) { return word(offset); }
+    // would read it there; reading goes on after it. Always inlined: the reader's text scan reads
+    // most words through it, and the token then never leaves the registers.
+    RTF_ALWAYS_INLINE Token wordAt(std::size_t offset);
 
     std::size_t position() const { return m_pos; }
     // Continues from `offset` (at most the input's size): the reader's text scan hands back here.
@@ -221,6 +233,95 @@ inline Token Tokenizer::next()
     token.kind = TokenKind::Text;
     token.text = std::string_view(m_input.data() + m_pos, end - m_pos);
     m_pos = end;
+    return token;
+}
+
+// `offset` is the backslash; a letter follows it.
+RTF_ALWAYS_INLINE Token Tokenizer::wordAt(std::size_t offset)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(m_input.data());
+    const std::size_t size = m_input.size();
+    Token token;
+    token.offset = offset;
+    token.kind = TokenKind::ControlWord;
+
+    const std::size_t start = offset + 1;
+    std::size_t length = 0;
+    bool lettersDone = false;
+#if defined(__SSE2__)
+    if constexpr (std::endian::native == std::endian::little) {
+        if (size - start >= 16) {
+            length = wide::leadingInRange16(data + start, 'a', 'z', true);
+            if (length < 16) {
+                const std::uint64_t low = wide::firstBytes(wide::load8(data + start), length);
+                const std::uint64_t high = length > 8 ? wide::firstBytes(wide::load8(data + start + 8), length - 8) : 0;
+                token.hash = wordHashOf(low, high, length, {});
+                lettersDone = true;
+            }
+        }
+    }
+#endif
+    if (!lettersDone) {
+        length = 0;
+        while (start + length < size && (BYTE_CLASSES.kind[data[start + length]] & ByteClasses::Letter))
+            ++length;
+        token.hash = wordHash(std::string_view(m_input.data() + start, length));
+    }
+    m_pos = start + length;
+    token.overlong = length > MAX_WORD_LENGTH;
+    token.text = std::string_view(m_input.data() + start, token.overlong ? MAX_WORD_LENGTH : length);
+
+    bool negative = false;
+    if (m_pos + 1 < size && data[m_pos] == '-' && (BYTE_CLASSES.kind[data[m_pos + 1]] & ByteClasses::Digit)) {
+        negative = true;
+        ++m_pos;
+    }
+    if (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
+        bool parsed = false;
+        // A single digit, as in \f1 or \b0, is the most common parameter of all.
+        if (m_pos + 1 < size && !(BYTE_CLASSES.kind[data[m_pos + 1]] & ByteClasses::Digit)) {
+            const std::int32_t value = data[m_pos] - '0';
+            token.parameter = negative ? -value : value;
+            ++m_pos;
+            parsed = true;
+        }
+#if defined(__SSE2__)
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!parsed && size - m_pos >= 16) {
+                const std::size_t count = wide::leadingInRange16(data + m_pos, '0', '9');
+                if (count <= 8) {
+                    // Eight digits stay below 10^8, far inside 32 bits: nothing to saturate.
+                    const auto value = static_cast<std::int32_t>(wide::digitsValue(wide::load8(data + m_pos), count));
+                    token.parameter = negative ? -value : value;
+                    m_pos += count;
+                    parsed = true;
+                }
+            }
+        }
+#endif
+        if (!parsed) {
+            // Accumulate as a negative number so that the most negative value fits too; digits past
+            // the 32-bit range are still consumed, the value saturates.
+            std::int64_t value = 0;
+            bool saturated = false;
+            while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
+                if (!saturated) {
+                    value = value * 10 - (data[m_pos] - '0');
+                    if (value < MIN_PARAMETER)
+                        saturated = true;
+                }
+                ++m_pos;
+            }
+            if (negative)
+                token.parameter = saturated ? MIN_PARAMETER : static_cast<std::int32_t>(value);
+            else
+                token.parameter = saturated || -value > MAX_PARAMETER ? MAX_PARAMETER : static_cast<std::int32_t>(-value);
+        }
+        token.hasParameter = true;
+    }
+    // One space is the word's delimiter and belongs to it; any other byte stays for the next token.
+    if (m_pos < size && data[m_pos] == ' ')
+        ++m_pos;
     return token;
 }
 
