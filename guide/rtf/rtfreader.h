@@ -67,8 +67,9 @@ public:
     virtual ~Handler() = default;
 
     // A handler that looks only at the characters (plain text) returns false: text() then gets
-    // longer runs that may span changes of character properties, with the properties at the
-    // run's start, and reading is faster. Asked once, before the first event.
+    // longer runs that may span changes of character properties, and reading is faster. The
+    // properties it gets with them are then only approximate (those of some earlier run start),
+    // and the same however the document is read. Asked once, before the first event.
     virtual bool wantsCharProps() const { return true; }
 
     // One entry of the font table, as soon as it is complete.
