@@ -2143,6 +2143,23 @@ long bodyDepth(const unsigned char *data, std::size_t head)
     return shallowest;
 }
 
+// The first token start in [from, until) at group depth `want`, `depth` being the depth at `from`;
+// SIZE_MAX when there is none.
+std::size_t findDepth(const unsigned char *data, std::size_t from, std::size_t until, long depth, long want)
+{
+    bool escaped = from > 0 && data[from - 1] == '\\';
+    for (std::size_t p = from; p < until; ++p) {
+        const unsigned char c = data[p];
+        if (!escaped) {
+            if ((c == '{' || c == '\\') && depth == want && p > from)
+                return p;
+            depth += (c == '{') - (c == '}');
+        }
+        escaped = !escaped && c == '\\';
+    }
+    return SIZE_MAX;
+}
+
 // Reading up to a part's start from a guess is cheap next to the part; this much is enough for a
 // document to have set its properties again.
 constexpr std::size_t GUESS_LEAD = 8 * 1024;
@@ -2208,6 +2225,7 @@ struct Parts {
     std::atomic<std::size_t> past{0};   // the parts the reading thread is done with
     std::size_t ahead = 0;              // how many parts beyond those may be read from guesses
     std::size_t budget = 0;             // what one part's events may take at most
+    std::atomic<std::size_t> overspent{0};   // parts that recorded more than that
     // Set when no more parts are to be begun: there is no base, or the reading thread is done.
     std::atomic<bool> abandoned{false};
     std::latch ready{1};            // opens once the base is there, or will never be
@@ -2215,7 +2233,7 @@ struct Parts {
 };
 
 void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, RecorderPool &recorders,
-                   std::size_t budget)
+                   std::size_t budget, std::atomic<std::size_t> &overspent)
 {
     Part &part = parts[k];
     const auto *data = reinterpret_cast<const unsigned char *>(base.input().data());
@@ -2249,6 +2267,8 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, Rec
         part.finished = true;
     }
     part.read = !part.events->full();
+    if (!part.read)
+        ++overspent;
 }
 
 // Reads the next part nobody has begun from a guess; false when there is none left. Parts read far
@@ -2272,7 +2292,10 @@ bool guessNext(Parts &shared, bool helper)
         if (!part.owner.compare_exchange_strong(expected, Guessed))
             continue;   // the reading thread got there first
         try {
-            readFromGuess(*shared.base, shared.parts, k, shared.recorders, shared.budget);
+            readFromGuess(*shared.base, shared.parts, k, shared.recorders, shared.budget, shared.overspent);
+            // A document whose parts keep recording more than they may is read on without guesses.
+            if (shared.overspent >= GUESSES_MISSED)
+                shared.abandoned = true;
         } catch (...) {
             part.read = false;   // out of memory: the part is read again from the true state
         }
@@ -2354,10 +2377,13 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     // The base is taken at the depth of body text, since that is where guesses begin.
     Reader reader(input, handler, options);
     bool begun = reader.begin() && reader.readUntil(head);
-    const long body = std::max(1L, bodyDepth(reinterpret_cast<const unsigned char *>(input.data()), head));
-    for (std::size_t until = head; begun && static_cast<long>(reader.depth()) > body && until < parts[0].to;) {
-        until = std::min(until + PROGRESS_STEP, parts[0].to);
-        begun = reader.readUntil(until);
+    const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+    const long body = std::max(1L, bodyDepth(data, head));
+    for (int tries = 0; begun && static_cast<long>(reader.depth()) > body && tries < 16; ++tries) {
+        const std::size_t next = findDepth(data, reader.position(), parts[0].to, static_cast<long>(reader.depth()), body);
+        if (next == SIZE_MAX || next <= reader.position())
+            break;
+        begun = reader.readUntil(next);
     }
     stopHelpers.publish(begun ? &base.emplace(reader) : nullptr);
     if (!begun)
