@@ -615,12 +615,7 @@ private:
 
         Run() = default;
         Run(const Run &other) : size(other.size) { std::memcpy(bytes.get(), other.bytes.get(), size); }
-        Run &operator=(const Run &other)
-        {
-            size = other.size;
-            std::memcpy(bytes.get(), other.bytes.get(), size);
-            return *this;
-        }
+        Run &operator=(const Run &) = delete;
         Run(Run &&) = default;
         Run &operator=(Run &&) = default;
         char *data() { return bytes.get(); }
@@ -2100,62 +2095,78 @@ public:
     int paragraphEnd(const ParaProps &) override { return 0; }
 };
 
-// Where in [from, until) to begin reading from a guess: the first token start, a brace or a
-// backslash that is not escaped, at the shallowest group depth met in that stretch. Documents keep
-// their body text in the document's own group and open groups around words and fields, so that
-// depth is most likely the one the guess is made for; SIZE_MAX when there is no token start.
+// Walks bytes keeping the group depth. A brace counts unless a backslash escapes it, and a
+// backslash escapes the byte after it unless it is escaped itself. Braces in \bin data are
+// miscounted, which may cost a guess its speed, never an event.
+class BraceWalk {
+public:
+    BraceWalk(const unsigned char *data, std::size_t from, long depth)
+        : m_data(data), m_position(from), m_depth(depth), m_escaped(from > 0 && data[from - 1] == '\\')
+    {
+    }
+
+    std::size_t position() const { return m_position; }
+    // The depth before the byte at position().
+    long depth() const { return m_depth; }
+    // Whether a token starts at position(): a brace or a backslash that is not escaped.
+    bool atTokenStart() const
+    {
+        const unsigned char c = m_data[m_position];
+        return !m_escaped && (c == '{' || c == '\\');
+    }
+    void step()
+    {
+        const unsigned char c = m_data[m_position++];
+        if (!m_escaped)
+            m_depth += (c == '{') - (c == '}');
+        m_escaped = !m_escaped && c == '\\';
+    }
+
+private:
+    const unsigned char *m_data;
+    std::size_t m_position;
+    long m_depth;
+    bool m_escaped;
+};
+
+// Where in [from, until) to begin reading from a guess: the first token start at the shallowest
+// group depth met in that stretch. Documents keep their body text in the document's own group and
+// open groups around words and fields, so that depth is most likely the one the guess is made for;
+// SIZE_MAX when there is no token start.
 std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t until)
 {
-    long depth = 0;
     long shallowest = LONG_MAX;
     std::size_t start = SIZE_MAX;
-    bool escaped = from > 0 && data[from - 1] == '\\';
-    for (std::size_t p = from; p < until; ++p) {
-        const unsigned char c = data[p];
-        if (!escaped) {
-            if ((c == '{' || c == '\\') && depth < shallowest) {
-                shallowest = depth;
-                start = p;
-            }
-            depth += (c == '{') - (c == '}');
+    for (BraceWalk walk(data, from, 0); walk.position() < until; walk.step()) {
+        if (walk.atTokenStart() && walk.depth() < shallowest) {
+            shallowest = walk.depth();
+            start = walk.position();
         }
-        escaped = !escaped && c == '\\';
     }
     return start;
 }
 
 // The group depth body text most likely has: the shallowest met in the second half of the head,
-// the first half being where the font and colour tables and the like sit. Braces right after a
-// backslash are escaped; those in \bin data are miscounted, which costs only speed.
+// the first half being where the font and colour tables and the like sit.
 long bodyDepth(const unsigned char *data, std::size_t head)
 {
-    long depth = 0;
     long shallowest = LONG_MAX;
-    bool escaped = false;
-    for (std::size_t p = 0; p < head; ++p) {
-        const unsigned char c = data[p];
-        if (!escaped)
-            depth += (c == '{') - (c == '}');
-        if (p >= head / 2)
-            shallowest = std::min(shallowest, depth);
-        escaped = !escaped && c == '\\';
+    for (BraceWalk walk(data, 0, 0); walk.position() < head;) {
+        const bool counted = walk.position() >= head / 2;
+        walk.step();
+        if (counted)
+            shallowest = std::min(shallowest, walk.depth());
     }
     return shallowest;
 }
 
-// The first token start in [from, until) at group depth `want`, `depth` being the depth at `from`;
-// SIZE_MAX when there is none.
+// The first token start after `from` and before `until` at group depth `want`, `depth` being the
+// depth at `from`; SIZE_MAX when there is none.
 std::size_t findDepth(const unsigned char *data, std::size_t from, std::size_t until, long depth, long want)
 {
-    bool escaped = from > 0 && data[from - 1] == '\\';
-    for (std::size_t p = from; p < until; ++p) {
-        const unsigned char c = data[p];
-        if (!escaped) {
-            if ((c == '{' || c == '\\') && depth == want && p > from)
-                return p;
-            depth += (c == '{') - (c == '}');
-        }
-        escaped = !escaped && c == '\\';
+    for (BraceWalk walk(data, from, depth); walk.position() < until; walk.step()) {
+        if (walk.atTokenStart() && walk.depth() == want && walk.position() > from)
+            return walk.position();
     }
     return SIZE_MAX;
 }
