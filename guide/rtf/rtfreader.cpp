@@ -2121,8 +2121,38 @@ public:
             m_depth += (c == '{') - (c == '}');
         m_escaped = !m_escaped && c == '\\';
     }
+    // Steps over the bytes before `until` that are neither a brace nor a backslash: they change
+    // no depth, and start no token. Returns whether it moved.
+    bool skipPlain(std::size_t until)
+    {
+        const std::size_t from = m_position;
+#ifdef __SSE2__
+        const __m128i open = _mm_set1_epi8('{');
+        const __m128i close = _mm_set1_epi8('}');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (until - m_position >= 16 && m_position < until) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + m_position));
+            const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
+                                               _mm_cmpeq_epi8(chunk, backslash));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+            if (mask != 0) {
+                m_position += static_cast<std::size_t>(std::countr_zero(mask));
+                break;
+            }
+            m_position += 16;
+        }
+#endif
+        while (m_position < until && !isMark(m_data[m_position]))
+            ++m_position;
+        if (m_position == from)
+            return false;
+        m_escaped = false;   // the last byte stepped over was no backslash
+        return true;
+    }
 
 private:
+    static bool isMark(unsigned char c) { return c == '{' || c == '}' || c == '\\'; }
+
     const unsigned char *m_data;
     std::size_t m_position;
     long m_depth;
@@ -2138,6 +2168,8 @@ std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t u
     long shallowest = LONG_MAX;
     std::size_t start = SIZE_MAX;
     for (BraceWalk walk(data, from, 0); walk.position() < until; walk.step()) {
+        if (walk.skipPlain(until) && walk.position() == until)
+            break;
         if (walk.atTokenStart() && walk.depth() < shallowest) {
             shallowest = walk.depth();
             start = walk.position();
@@ -2151,11 +2183,15 @@ std::size_t findStart(const unsigned char *data, std::size_t from, std::size_t u
 long bodyDepth(const unsigned char *data, std::size_t head)
 {
     long shallowest = LONG_MAX;
-    for (BraceWalk walk(data, 0, 0); walk.position() < head;) {
-        const bool counted = walk.position() >= head / 2;
-        walk.step();
-        if (counted)
-            shallowest = std::min(shallowest, walk.depth());
+    BraceWalk walk(data, 0, 0);
+    while (walk.position() < head / 2) {
+        if (!walk.skipPlain(head / 2))
+            walk.step();
+    }
+    while (walk.position() < head) {
+        if (!walk.skipPlain(head))
+            walk.step();
+        shallowest = std::min(shallowest, walk.depth());
     }
     return shallowest;
 }
@@ -2165,6 +2201,8 @@ long bodyDepth(const unsigned char *data, std::size_t head)
 std::size_t findDepth(const unsigned char *data, std::size_t from, std::size_t until, long depth, long want)
 {
     for (BraceWalk walk(data, from, depth); walk.position() < until; walk.step()) {
+        if (walk.skipPlain(until) && walk.position() == until)
+            break;
         if (walk.atTokenStart() && walk.depth() == want && walk.position() > from)
             return walk.position();
     }
@@ -2290,14 +2328,15 @@ bool guessNext(Parts &shared, bool helper)
     for (;;) {
         if (shared.abandoned)
             return false;
-        const std::size_t k = shared.nextPart++;
-        if (k >= shared.parts.size())
+        // The reading thread takes a part only when it may read it now: a part it took and left
+        // would be left to nobody, and read in turn without help.
+        std::size_t k = shared.nextPart;
+        if (k >= shared.parts.size() || (!helper && k >= shared.past + shared.ahead))
             return false;
-        for (std::size_t past = shared.past; k >= past + shared.ahead && !shared.abandoned; past = shared.past) {
-            if (!helper)
-                return false;
+        if (!shared.nextPart.compare_exchange_weak(k, k + 1))
+            continue;
+        for (std::size_t past = shared.past; k >= past + shared.ahead && !shared.abandoned; past = shared.past)
             shared.past.wait(past);
-        }
         Part &part = shared.parts[k];
         int expected = Free;
         if (!part.owner.compare_exchange_strong(expected, Guessed))
@@ -2377,14 +2416,6 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
                 publish(nullptr);
         }
     } stopHelpers{shared};
-    workers.reserve(helpers);
-    try {
-        for (std::size_t t = 0; t < helpers; ++t)
-            workers.emplace_back(guessParts, std::ref(shared));
-    } catch (const std::system_error &) {
-        // No more threads: those started do the work, the reading thread the rest.
-    }
-
     // The base is taken at the depth of body text, since that is where guesses begin.
     Reader reader(input, handler, options);
     bool begun = reader.begin() && reader.readUntil(head);
@@ -2399,6 +2430,15 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     stopHelpers.publish(begun ? &base.emplace(reader) : nullptr);
     if (!begun)
         return reader.result().status == Status::NotRtf ? reader.result() : reader.finish();
+    // Started once the head is read: starting threads slows down whatever else runs meanwhile,
+    // and they would only wait for the base.
+    workers.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t)
+            workers.emplace_back(guessParts, std::ref(shared));
+    } catch (const std::system_error &) {
+        // No more threads: those started do the work, the reading thread the rest.
+    }
 
     std::size_t missed = 0;   // wrong guesses in a row
     std::size_t kept = 0;     // right guesses
