@@ -3,10 +3,12 @@
 // the text read before the fault is still printed.
 #include "rtfplaintext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -36,7 +38,36 @@ void writeOut(void *, std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-// A regular file is mapped rather than read: no copy, and no memory beyond the file's own pages.
+#ifdef RTF2TEXT_MMAP
+// Maps the file one page past a large-page boundary. The file's cache may hold it in large pages,
+// and one mapped whole would come into memory at once and stay there until its last byte is read;
+// off the boundary, each is mapped a few small pages at a time.
+void *mapOffLargePages(int fd, std::size_t size)
+{
+    constexpr std::uintptr_t LARGE_PAGE = 2 * 1024 * 1024;
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return MAP_FAILED;
+    const auto page = static_cast<std::uintptr_t>(pageSize);
+    // Room for the file with a large page to spare on both sides; what is not used is given back.
+    const std::uintptr_t roomSize = size + 2 * LARGE_PAGE;
+    void *room = ::mmap(nullptr, roomSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        return MAP_FAILED;
+    const auto start = reinterpret_cast<std::uintptr_t>(room);
+    const std::uintptr_t at = (start + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE + page;
+    const std::uintptr_t end = (at + size + page - 1) / page * page;
+    void *data = ::mmap(reinterpret_cast<void *>(at), size, PROT_READ, MAP_PRIVATE | MAP_FIXED, fd, 0);
+    ::munmap(room, at - start);
+    ::munmap(reinterpret_cast<void *>(end), start + roomSize - end);
+    if (data == MAP_FAILED)
+        ::munmap(reinterpret_cast<void *>(at), end - at);
+    return data;
+}
+#endif
+
+// A regular file is mapped rather than read: no copy, and the pages the reader has passed are let
+// go as it goes, so that memory holds little more than the stretch being read.
 // Returns false (errno set, or 0 when the file is simply not mappable) to fall back to reading.
 bool mapFile(const char *path, std::string_view &contents)
 {
@@ -50,19 +81,14 @@ bool mapFile(const char *path, std::string_view &contents)
         errno = 0;
         return false;
     }
-    // Asking for all pages at once saves a fault every few pages; they are all read anyway.
-#ifdef MAP_POPULATE
-    constexpr int flags = MAP_PRIVATE | MAP_POPULATE;
-#else
-    constexpr int flags = MAP_PRIVATE;
-#endif
-    void *data = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, flags, fd, 0);
+    const std::size_t size = static_cast<std::size_t>(info.st_size);
+    void *data = mapOffLargePages(fd, size);
     ::close(fd);
     if (data == MAP_FAILED) {
         errno = 0;
         return false;
     }
-    ::madvise(data, static_cast<std::size_t>(info.st_size), MADV_SEQUENTIAL);
+    ::madvise(data, size, MADV_SEQUENTIAL);
     contents = std::string_view(static_cast<const char *>(data), static_cast<std::size_t>(info.st_size));
     return true;
 #else
@@ -72,6 +98,29 @@ bool mapFile(const char *path, std::string_view &contents)
     return false;
 #endif
 }
+
+#ifdef RTF2TEXT_MMAP
+// Lets go of the mapped pages the reader has passed. They stay the file's: one read again would
+// come back from the file unchanged.
+class PageRelease {
+public:
+    explicit PageRelease(std::string_view mapped) : m_data(const_cast<char *>(mapped.data())) {}
+
+    void operator()(std::size_t offset)
+    {
+        static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        const std::size_t until = offset / page * page;
+        if (until <= m_released)
+            return;
+        ::madvise(m_data + m_released, until - m_released, MADV_DONTNEED);
+        m_released = until;
+    }
+
+private:
+    char *m_data;   // on a page boundary, as every mapping is
+    std::size_t m_released = 0;
+};
+#endif
 
 } // namespace
 
@@ -109,7 +158,8 @@ int main(int argc, char **argv)
 
     std::string buffer;
     std::string_view input;
-    if (fromStdin || !mapFile(path, input)) {
+    const bool mapped = !fromStdin && mapFile(path, input);
+    if (!mapped) {
         if (!fromStdin && errno != 0) {
             std::fprintf(stderr, "rtf2text: %s: %s\n", name, std::strerror(errno));
             return 1;
@@ -133,6 +183,10 @@ int main(int argc, char **argv)
     rtf::PlainTextHandler handler(writeOut, nullptr);
     rtf::ReadOptions options;
     options.threads = threads;
+#ifdef RTF2TEXT_MMAP
+    if (mapped)
+        options.passed = PageRelease(input);
+#endif
     const rtf::Result result = rtf::read(input, handler, options);
     handler.flush();
     if (std::fflush(stdout) != 0) {

@@ -402,6 +402,8 @@ constexpr int MAX_ROW_CELLS = 1000;
 // Text is handed to the handler at least every this many bytes, so that a long document in one
 // format never sits in memory twice.
 constexpr std::size_t RUN_LIMIT = 64 * 1024;
+// How far a reader goes between telling how much of the input it has passed.
+constexpr std::size_t PASSED_STEP = 256 * 1024;
 // \ucN larger than this would only skip up to the group's end anyway.
 constexpr int MAX_UNICODE_SKIP = 1 << 16;
 
@@ -488,7 +490,12 @@ public:
     {
         if (!begin())
             return m_result;
-        readUntil(SIZE_MAX);
+        if (m_options.passed) {
+            while (readUntil(position() + PASSED_STEP))
+                m_options.passed(position());
+        } else {
+            readUntil(SIZE_MAX);
+        }
         return finish();
     }
 
@@ -2440,6 +2447,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
         // No more threads: those started do the work, the reading thread the rest.
     }
 
+    std::size_t running = 1;  // no part before this one is still being read by another thread
     std::size_t missed = 0;   // wrong guesses in a row
     std::size_t kept = 0;     // right guesses
     for (std::size_t k = 0; k < count; ++k) {
@@ -2448,6 +2456,13 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
             stopHelpers.passed(k);
             if (!reader.endPart())
                 return reader.finish();
+            // What threads may still read starts at the lead of this part or of an earlier one
+            // that a thread went on reading after this thread had read it itself (and the byte
+            // before a lead says whether its first byte is escaped).
+            while (running < k && (parts[running].owner == Direct || parts[running].done))
+                ++running;
+            if (options.passed)
+                options.passed(std::min(reader.position(), parts[running].leadFrom - 1));
         }
         // A part that nobody has begun is read here. One that a thread is reading is waited for
         // once the thread is halfway through; before that, the time is better spent reading a later

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,10 @@ struct ReadOptions {
     unsigned threads = 1;
     // Documents shorter than twice this are read in one piece, and parts are no shorter.
     std::size_t minPartSize = 128 * 1024;
+    // Told now and then, in the calling thread and with offsets that only grow, that the reader
+    // will need no byte before `offset` again: a caller that holds the input in pages it can drop
+    // (a mapped file) may let those go, so that a long document is not held in memory whole.
+    std::function<void(std::size_t offset)> passed = nullptr;
 };
 
 // Reads the RTF document in `input` and reports its content to `handler`. What could be read before

@@ -8,11 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__unix__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
+#include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -765,6 +773,91 @@ TEST(PartsStop, AHandlerStopsReadingWhereItWouldInOnePiece)
         EXPECT_EQ(parts.events, whole.events) << n;
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// A reader that says it has passed part of its input never looks at that part again
+
+#if defined(__unix__)
+// A document in pages of its own, made unreadable as soon as the reader says it has passed them:
+// a look back would fault. Also checks that the offsets only grow, stay within the document and
+// come from the thread that called read().
+class GuardedInput {
+public:
+    explicit GuardedInput(std::string_view text)
+        : m_page(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))), m_size(text.size()),
+          m_mapped((text.size() / m_page + 1) * m_page)
+    {
+        void *pages = ::mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED)
+            throw std::runtime_error("mmap");
+        m_data = static_cast<char *>(pages);
+        std::memcpy(m_data, text.data(), text.size());
+        ::mprotect(m_data, m_mapped, PROT_READ);
+    }
+    ~GuardedInput() { ::munmap(m_data, m_mapped); }
+    GuardedInput(const GuardedInput &) = delete;
+    GuardedInput &operator=(const GuardedInput &) = delete;
+
+    std::string_view text() const { return std::string_view(m_data, m_size); }
+    std::size_t calls() const { return m_calls; }
+    std::size_t closed() const { return m_closed; }
+
+    std::function<void(std::size_t)> passed()
+    {
+        return [this](std::size_t offset) {
+            ++m_calls;
+            EXPECT_EQ(std::this_thread::get_id(), m_reading);
+            EXPECT_GE(offset, m_last);
+            EXPECT_LE(offset, m_size);
+            m_last = offset;
+            const std::size_t until = offset / m_page * m_page;
+            if (until > m_closed) {
+                ::mprotect(m_data + m_closed, until - m_closed, PROT_NONE);
+                m_closed = until;
+            }
+        };
+    }
+
+private:
+    std::size_t m_page;
+    std::size_t m_size;
+    std::size_t m_mapped;
+    char *m_data = nullptr;
+    std::thread::id m_reading = std::this_thread::get_id();
+    std::size_t m_calls = 0;
+    std::size_t m_last = 0;
+    std::size_t m_closed = 0;
+};
+
+TEST(PassedInput, IsNeverReadAgain)
+{
+    // Long enough for a reading in one piece to say it passed something, with what is hardest
+    // in parts: state from far back, groups over many parts, and a table.
+    std::vector<std::string> inputs;
+    for (const PartsCase &row : PARTS_CASES)
+        inputs.push_back(row.make());
+    inputs.push_back(PARTS_HEADER + repeat("\\pard\\plain\\f0 caf\\'e9 {\\b negrita} \\u1074\\'3f {\\*\\x y}\\par\r\n", 20000)
+                     + "\\trowd\\cellx100 \\intbl a\\cell\\row}");
+    for (const std::string &input : inputs) {
+        for (const unsigned threads : {1u, 3u, 8u}) {
+            for (const std::size_t partSize : {std::size_t{61}, std::size_t{4096}}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, parts of at least " << partSize << " bytes, "
+                                                << input.substr(0, 100));
+                const Reading expected = readWith(input, {.threads = threads, .minPartSize = partSize});
+                GuardedInput guarded(input);
+                const Reading reading = readWith(guarded.text(), {.threads = threads, .minPartSize = partSize, .passed = guarded.passed()});
+                EXPECT_EQ(reading.events, expected.events);
+                EXPECT_EQ(reading.result.status, expected.result.status);
+                EXPECT_EQ(reading.result.offset, expected.result.offset);
+                // Said at least once a long document, and never long before the end.
+                if (input.size() > 600 * 1024 || threads > 1) {
+                    EXPECT_GT(guarded.calls(), 0u);
+                }
+            }
+        }
+    }
+}
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // Code pages
