@@ -2289,7 +2289,7 @@ struct Parts {
 };
 
 void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, RecorderPool &recorders,
-                   std::size_t budget, std::atomic<std::size_t> &overspent)
+                   std::size_t budget, std::atomic<std::size_t> &overspent, const std::atomic<bool> &abandoned)
 {
     Part &part = parts[k];
     const auto *data = reinterpret_cast<const unsigned char *>(base.input().data());
@@ -2310,8 +2310,14 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, Rec
     reader.setHandler(*part.events);
     part.read = true;
     // In steps, telling how far it got, so that the reading thread knows whether to wait for it.
+    // Once guessing is given up, the part is left half read: the reading thread may be done, and
+    // waiting for it to be joined, or will read the part itself.
     bool going = true;
     for (std::size_t until = part.from; going && until < part.to;) {
+        if (abandoned) {
+            part.read = false;
+            return;
+        }
         until = part.to - until > PROGRESS_STEP ? until + PROGRESS_STEP : part.to;
         going = reader.readUntil(until);
         part.progress.store(reader.position(), std::memory_order_relaxed);
@@ -2349,7 +2355,7 @@ bool guessNext(Parts &shared, bool helper)
         if (!part.owner.compare_exchange_strong(expected, Guessed))
             continue;   // the reading thread got there first
         try {
-            readFromGuess(*shared.base, shared.parts, k, shared.recorders, shared.budget, shared.overspent);
+            readFromGuess(*shared.base, shared.parts, k, shared.recorders, shared.budget, shared.overspent, shared.abandoned);
             // A document whose parts keep recording more than they may is read on without guesses.
             if (shared.overspent >= GUESSES_MISSED)
                 shared.abandoned = true;
