@@ -470,6 +470,30 @@ unsigned needsLook16(__m128i x)
 }
 #endif
 
+// The first brace or backslash at or after `from` and before `until`; `until` when there is none.
+// Nothing else opens or closes a group or starts a token that could: skipping a group, or counting
+// depths, needs to look at no other byte.
+std::size_t nextMark(const unsigned char *data, std::size_t from, std::size_t until)
+{
+    std::size_t p = from;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; p < until && until - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
+                                           _mm_cmpeq_epi8(chunk, backslash));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+        if (mask != 0)
+            return p + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    while (p < until && data[p] != '{' && data[p] != '}' && data[p] != '\\')
+        ++p;
+    return p;
+}
+
 // Control characters other than the tab carry no text in RTF (line ends are \par and \line).
 bool isDroppedControl(char32_t cp)
 {
@@ -1308,26 +1332,42 @@ bool Reader::closeTable(Destination closed)
 // by its count, since its bytes may hold braces.
 bool Reader::skipGroup(std::size_t depth)
 {
+    // Only braces and backslashes matter here, and after a backslash only \bin, whose data is
+    // skipped by count: an escaped brace, a hex escape or any other word or symbol opens and closes
+    // nothing, and what follows it is looked at again as ordinary bytes.
+    const auto *data = reinterpret_cast<const unsigned char *>(m_tokens.input().data());
+    const std::size_t size = m_tokens.size();
+    std::size_t p = m_tokens.position();
     for (;;) {
-        const Token token = m_tokens.next();
-        switch (token.kind) {
-        case TokenKind::GroupOpen:
-            ++depth;
-            break;
-        case TokenKind::GroupClose:
-            if (depth == 0)
-                return closeGroup();
-            --depth;
-            break;
-        case TokenKind::ControlWord:
-            if (token.text == "bin" && !skipBinary(token))
-                return false;
-            break;
-        case TokenKind::End:
-            return fail(Status::Truncated, token.offset);
-        default:
-            break;
+        p = nextMark(data, p, size);
+        if (p >= size) {
+            m_tokens.setPosition(size);
+            return fail(Status::Truncated, size);
         }
+        const unsigned char c = data[p];
+        if (c == '{') {
+            ++depth;
+            ++p;
+            continue;
+        }
+        if (c == '}') {
+            ++p;
+            if (depth == 0) {
+                m_tokens.setPosition(p);
+                return closeGroup();
+            }
+            --depth;
+            continue;
+        }
+        if (size - p > 3 && data[p + 1] == 'b' && data[p + 2] == 'i' && data[p + 3] == 'n'
+            && (size - p == 4 || !(BYTE_CLASSES.kind[data[p + 4]] & ByteClasses::Letter))) {
+            const Token token = m_tokens.wordAt(p);
+            if (!skipBinary(token))
+                return false;
+            p = m_tokens.position();
+            continue;
+        }
+        p += 2;   // a lone backslash at the very end goes past it, and the input is cut short
     }
 }
 
@@ -2133,24 +2173,7 @@ public:
     bool skipPlain(std::size_t until)
     {
         const std::size_t from = m_position;
-#ifdef __SSE2__
-        const __m128i open = _mm_set1_epi8('{');
-        const __m128i close = _mm_set1_epi8('}');
-        const __m128i backslash = _mm_set1_epi8('\\');
-        while (until - m_position >= 16 && m_position < until) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_data + m_position));
-            const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
-                                               _mm_cmpeq_epi8(chunk, backslash));
-            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
-            if (mask != 0) {
-                m_position += static_cast<std::size_t>(std::countr_zero(mask));
-                break;
-            }
-            m_position += 16;
-        }
-#endif
-        while (m_position < until && !isMark(m_data[m_position]))
-            ++m_position;
+        m_position = nextMark(m_data, m_position, until);
         if (m_position == from)
             return false;
         m_escaped = false;   // the last byte stepped over was no backslash
@@ -2158,8 +2181,6 @@ public:
     }
 
 private:
-    static bool isMark(unsigned char c) { return c == '{' || c == '}' || c == '\\'; }
-
     const unsigned char *m_data;
     std::size_t m_position;
     long m_depth;
