@@ -351,6 +351,14 @@ const TextCase DESTINATION_CASES[] = {
     {"BinaryDataWithBracesInPict", "{\\rtf1 a{\\pict\\bin3 {{{}b}", "ab\n"},
     {"BinaryDataInText", "{\\rtf1 a\\bin4 }}{{b}", "ab\n"},
     {"BinaryWithoutCount", "{\\rtf1 a\\bin b\\bin-3 c}", "abc\n"},
+    // Skipping a group counts only its own braces: escaped ones, those in hex escapes, after
+    // other words and symbols, and in \bin data do not count, nor does a word that only starts
+    // with "bin".
+    {"SkippedGroupWithEscapedBraces", "{\\rtf1 a{\\*\\x \\{\\}\\\\\\'7d}b}", "ab\n"},
+    {"SkippedGroupWithBracesAfterWordsAndSymbols", "{\\rtf1 a{\\*\\x\\y{\\z}\\~{}\\'{}}b}", "ab\n"},
+    {"SkippedGroupWithBinaryAtItsEnd", "{\\rtf1 a{\\*\\x \\bin1 }}b}", "ab\n"},
+    {"SkippedGroupWithAWordStartingWithBin", "{\\rtf1 a{\\*\\x \\binary3 }b}", "ab\n"},
+    {"SkippedGroupWithBinaryOfMinusCount", "{\\rtf1 a{\\pict\\bin-5 }b}", "ab\n"},
     {"FieldShowsItsResult", "{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}} now}", "see link now\n"},
     {"FieldInstructionWithoutStar", "{\\rtf1 p.{\\field{\\fldinst PAGE}{\\fldrslt 7}}}", "p.7\n"},
     {"ListTextIsShown", "{\\rtf1{\\listtext \\'95\\tab}item}", "•\titem\n"},
