@@ -96,9 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         || tokens.text() != scanned.text())
         std::abort();
 
-    // And read in parts of a few bytes each, most of them begun from a guessed state.
+    // And read in parts of a few bytes each, most of them begun from a guessed state, saying how
+    // far it has got only forwards and within the input.
     rtf::PlainTextHandler parts;
-    const rtf::Result partsResult = rtf::read(input, parts, rtf::ReadOptions{.threads = 3, .minPartSize = 5});
+    std::size_t passed = 0;
+    const auto pass = [&passed, size](std::size_t offset) {
+        if (offset < passed || offset > size)
+            std::abort();
+        passed = offset;
+    };
+    const rtf::Result partsResult = rtf::read(input, parts, rtf::ReadOptions{.threads = 3, .minPartSize = 5, .passed = pass});
     if (partsResult.status != scanResult.status || partsResult.offset != scanResult.offset
         || parts.text() != scanned.text())
         std::abort();
