@@ -2243,9 +2243,9 @@ constexpr std::size_t GUESS_LEAD = 8 * 1024;
 // Parts per thread: more parts than threads even out threads that run slower than others, and the
 // reading thread takes any part no other thread has begun yet.
 constexpr std::size_t PARTS_PER_THREAD = 16;
-// Starting a thread costs about as much as reading some tens of kilobytes; a thread is started for
-// no less than this much of the document.
-constexpr std::size_t BYTES_PER_THREAD = 512 * 1024;
+// Starting a thread costs about as much as reading some tens of kilobytes, and the reading thread
+// starts them one by one; a thread is started for no less than this much of the document.
+constexpr std::size_t BYTES_PER_THREAD = 320 * 1024;
 // After this many wrong guesses in a row, the rest of the document is read without guessing.
 constexpr std::size_t GUESSES_MISSED = 4;
 // How often a thread reading from a guess tells how far it got.
@@ -2419,7 +2419,8 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     const std::size_t helpers = threads - 1;
     Parts shared;
     shared.parts = parts;
-    shared.ahead = threads + 2;
+    // One part in hand per thread: more would hold more text, and more of the input, in memory.
+    shared.ahead = threads;
     // The parts read ahead hold at most a quarter of the document's size between them.
     shared.budget = std::max<std::size_t>(size / (4 * shared.ahead), 4096);
     std::optional<Reader> base;
