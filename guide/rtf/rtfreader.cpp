@@ -1962,12 +1962,14 @@ constexpr std::size_t RECORDING_BUDGET = 4;
 class Recorder : public Handler {
 public:
     // Starts afresh for `reader`, keeping the memory it has: fresh memory costs a page fault per
-    // page, more than copying the text into it. A part's events may take up to `budget` bytes: a
-    // part of many tiny paragraphs or cells would otherwise record several times its own size.
-    void start(const Reader &reader, std::size_t budget)
+    // page, more than copying the text into it. A part of `bytes` bytes may take up to `budget`
+    // bytes of events: one of many tiny paragraphs or cells would otherwise record several times
+    // its own size.
+    void start(const Reader &reader, std::size_t bytes, std::size_t budget)
     {
-        // Room for the text at once: growing it step by step would touch more memory than it keeps.
-        m_text.reserve(budget / (2 * RECORDING_BUDGET));
+        // Room at once for the text most parts hold, about half their bytes: growing it step by
+        // step would touch more memory than it keeps.
+        m_text.reserve(std::min(budget, bytes / 2));
         m_budget = budget;
         m_origin = reader.position();
         m_reader = &reader;
@@ -2327,7 +2329,8 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, Rec
     }
     part.guess.emplace(reader);
     part.events = recorders.take();
-    part.events->start(reader, std::min(budget, RECORDING_BUDGET * (std::min(part.to, base.input().size()) - part.from)));
+    const std::size_t bytes = std::min(part.to, base.input().size()) - part.from;
+    part.events->start(reader, bytes, std::min(budget, RECORDING_BUDGET * bytes));
     reader.setHandler(*part.events);
     part.read = true;
     // In steps, telling how far it got, so that the reading thread knows whether to wait for it.
