@@ -2402,11 +2402,12 @@ void guessParts(Parts &shared)
 Result readInParts(std::string_view input, Handler &handler, const ReadOptions &options, std::size_t threads)
 {
     // The first stretch, the head, is read before any guess is made, so that guesses know the
-    // document's fonts, colours and code pages.
+    // document's fonts, colours and code pages. It is kept short, since the helpers wait for it:
+    // the tables are groups, and the base is taken only once they are closed.
     const std::size_t size = input.size();
     const std::size_t partSize = std::max<std::size_t>(options.minPartSize, 1);
     threads = std::clamp<std::size_t>(size / BYTES_PER_THREAD, 2, threads);
-    const std::size_t head = std::clamp<std::size_t>(size / (8 * threads), std::min<std::size_t>(partSize, 16 * 1024), 256 * 1024);
+    const std::size_t head = std::clamp<std::size_t>(size / (32 * threads), std::min<std::size_t>(partSize, 16 * 1024), 256 * 1024);
     const std::size_t count = std::clamp<std::size_t>((size - std::min(size, head)) / partSize, 2, threads * PARTS_PER_THREAD);
     std::unique_ptr<Part[]> storage(new Part[count]);
     const std::span<Part> parts(storage.get(), count);
