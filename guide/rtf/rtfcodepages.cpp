@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
-#include <vector>
 
 namespace rtf {
 
@@ -16,9 +16,34 @@ struct UpperHalf {
     std::array<char16_t, 128> points;
 };
 
-const UpperHalf UPPER_HALVES[] = {
+constexpr UpperHalf UPPER_HALVES[] = {
 #include "codepage_tables.inc"
 };
+
+// Each page's bytes in UTF-8, laid out as codePageUtf8() describes, worked out when the program is
+// compiled: a table built at run time costs every process its page faults and some tens of
+// microseconds, more than reading a short document.
+using Utf8Table = std::array<std::uint32_t, 256>;
+
+constexpr std::uint32_t utf8Entry(char32_t cp)
+{
+    if ((cp < 0x20 && cp != '\t') || cp == 0x7F)
+        return 0;
+    if (cp < 0x80)
+        return cp | 1u << 24;
+    if (cp < 0x800)
+        return (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8 | 2u << 24;
+    return (0xE0 | cp >> 12) | (0x80 | ((cp >> 6) & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16 | 3u << 24;
+}
+
+constexpr auto UTF8_TABLES = [] {
+    std::array<Utf8Table, std::size(UPPER_HALVES)> built{};
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        for (unsigned b = 0; b < 256; ++b)
+            built[i][b] = utf8Entry(b < 0x80 ? b : UPPER_HALVES[i].points[b - 0x80]);
+    }
+    return built;
+}();
 
 // Bytes 0x20 to 0x7F and 0xA0 to 0xFF of the Symbol font, in the same order; 0 marks a byte without
 // a glyph. Symbol draws the printable ASCII range with Greek letters and signs; the radical extender,
@@ -80,29 +105,9 @@ const char16_t *codePageUpperHalf(int codePage)
 
 const std::uint32_t *codePageUtf8(int codePage)
 {
-    using Table = std::array<std::uint32_t, 256>;
-    static const std::vector<Table> tables = [] {
-        std::vector<Table> built(std::size(UPPER_HALVES));
-        for (std::size_t i = 0; i < built.size(); ++i) {
-            for (unsigned b = 0; b < 256; ++b) {
-                const char32_t cp = b < 0x80 ? b : UPPER_HALVES[i].points[b - 0x80];
-                std::uint32_t entry = 0;
-                if ((cp < 0x20 && cp != '\t') || cp == 0x7F)
-                    entry = 0;
-                else if (cp < 0x80)
-                    entry = cp | 1u << 24;
-                else if (cp < 0x800)
-                    entry = (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8 | 2u << 24;
-                else
-                    entry = (0xE0 | cp >> 12) | (0x80 | ((cp >> 6) & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16 | 3u << 24;
-                built[i][b] = entry;
-            }
-        }
-        return built;
-    }();
     for (std::size_t i = 0; i < std::size(UPPER_HALVES); ++i) {
         if (UPPER_HALVES[i].codePage == codePage)
-            return tables[i].data();
+            return UTF8_TABLES[i].data();
     }
     return nullptr;
 }
