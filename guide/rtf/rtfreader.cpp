@@ -297,10 +297,10 @@ constexpr Word WORDS[] = {
 // entry, or a few when names collide.
 struct WordIndex {
     static constexpr std::size_t SLOTS = 1024;   // a power of two, about four times the words
-    std::array<std::int16_t, SLOTS> slots;
-    std::array<std::uint32_t, SLOTS> hashes;   // the full hash of the word in each slot
+    std::array<std::int16_t, SLOTS> slots{};
+    std::array<std::uint32_t, SLOTS> hashes{};   // the full hash of the word in each slot
 
-    WordIndex()
+    constexpr WordIndex()
     {
         slots.fill(-1);
         hashes.fill(0);
@@ -353,7 +353,8 @@ struct WordIndex {
 
 static_assert(std::size(WORDS) < WordIndex::SLOTS / 2, "the hash needs free slots to stay fast");
 
-const WordIndex WORD_INDEX;
+// Built when the program is compiled, so that no process pays for it at start.
+constexpr WordIndex WORD_INDEX;
 
 // Character formatting that touches neither the code page nor what is visible.
 constexpr bool changesLookOnly(Action action)
