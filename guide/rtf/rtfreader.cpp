@@ -2313,7 +2313,8 @@ struct Parts {
 };
 
 void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, RecorderPool &recorders,
-                   std::size_t budget, std::atomic<std::size_t> &overspent, const std::atomic<bool> &abandoned)
+                   std::size_t budget, std::atomic<std::size_t> &overspent, const std::atomic<bool> &abandoned,
+                   const std::atomic<std::size_t> &past)
 {
     Part &part = parts[k];
     const auto *data = reinterpret_cast<const unsigned char *>(base.input().data());
@@ -2335,11 +2336,11 @@ void readFromGuess(const Reader &base, std::span<Part> parts, std::size_t k, Rec
     reader.setHandler(*part.events);
     part.read = true;
     // In steps, telling how far it got, so that the reading thread knows whether to wait for it.
-    // Once guessing is given up, the part is left half read: the reading thread may be done, and
-    // waiting for it to be joined, or will read the part itself.
+    // Once guessing is given up, or the reading thread has read the part itself, the part is left
+    // half read: nobody will use it.
     bool going = true;
     for (std::size_t until = part.from; going && until < part.to;) {
-        if (abandoned) {
+        if (abandoned || past.load(std::memory_order_relaxed) > k) {
             part.read = false;
             return;
         }
@@ -2380,7 +2381,8 @@ bool guessNext(Parts &shared, bool helper)
         if (!part.owner.compare_exchange_strong(expected, Guessed))
             continue;   // the reading thread got there first
         try {
-            readFromGuess(*shared.base, shared.parts, k, shared.recorders, shared.budget, shared.overspent, shared.abandoned);
+            readFromGuess(*shared.base, shared.parts, k, shared.recorders, shared.budget, shared.overspent, shared.abandoned,
+                          shared.past);
             // A document whose parts keep recording more than they may is read on without guesses.
             if (shared.overspent >= GUESSES_MISSED)
                 shared.abandoned = true;
@@ -2492,8 +2494,14 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
             // What threads may still read starts at the lead of this part or of an earlier one
             // that a thread went on reading after this thread had read it itself (and the byte
             // before a lead says whether its first byte is escaped).
-            while (running < k && (parts[running].owner == Direct || parts[running].done))
-                ++running;
+            while (running < k && (parts[running].owner == Direct || parts[running].done)) {
+                // A part this thread read itself while a helper was still on it: what the helper
+                // kept is of no use, and goes back now rather than with the rest at the end.
+                Part &left = parts[running++];
+                shared.recorders.give(std::move(left.events));
+                left.guess.reset();
+                left.reader.reset();
+            }
             if (options.passed)
                 options.passed(std::min(reader.position(), parts[running].leadFrom - 1));
         }
