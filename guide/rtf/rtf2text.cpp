@@ -89,7 +89,7 @@ bool mapFile(const char *path, std::string_view &contents)
         return false;
     }
     ::madvise(data, size, MADV_SEQUENTIAL);
-    contents = std::string_view(static_cast<const char *>(data), static_cast<std::size_t>(info.st_size));
+    contents = std::string_view(static_cast<const char *>(data), size);
     return true;
 #else
     (void)path;
