@@ -121,8 +121,8 @@ bool Reader::scanText()
     // Bare CR and LF are no tokens: "{\r\n\*" still opens with \*.
     bool opened = m_state.justOpened;
 
-    // The code page and the run are settled whenever a group or word may have changed them; bytes
-    // of a single-byte page are then decoded right here.
+    // The code page and the run are brought up to date whenever a group or word may have changed
+    // them; bytes of a single-byte page are then decoded right here.
     // The page's bytes are copied from its ready-made UTF-8 table, one store whatever their length
     // (entries are laid out for a little-endian store; elsewhere textByte() does the work).
     const std::uint32_t *utf8 = nullptr;

@@ -59,6 +59,14 @@ inline void PrintTo(const TextCase &row, std::ostream *out)
     *out << row.name;
 }
 
+// A case's document reads to its end as the plain text expected.
+inline void expectPlainText(const TextCase &row)
+{
+    rtf::Result result;
+    EXPECT_EQ(rtf::toPlainText(row.rtf, &result), row.text);
+    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+}
+
 inline const TextCase CODE_PAGE_CASES[] = {
     {"Ansi1252", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80\\'93x\\'94}", "café €“x”\n"},
     {"Cp1250", "{\\rtf1\\ansi\\ansicpg1250 \\'e8\\'9a\\'b9}", "čšą\n"},

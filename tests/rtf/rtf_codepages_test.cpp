@@ -14,9 +14,7 @@ class CodePageText : public testing::TestWithParam<TextCase> {};
 
 TEST_P(CodePageText, ReadsAsExpected)
 {
-    rtf::Result result;
-    EXPECT_EQ(rtf::toPlainText(GetParam().rtf, &result), GetParam().text);
-    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+    expectPlainText(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, CodePageText, testing::ValuesIn(CODE_PAGE_CASES), rowName<TextCase>);

@@ -68,9 +68,7 @@ class PlainTextCase : public testing::TestWithParam<TextCase> {};
 
 TEST_P(PlainTextCase, ReadsAsExpected)
 {
-    rtf::Result result;
-    EXPECT_EQ(rtf::toPlainText(GetParam().rtf, &result), GetParam().text);
-    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+    expectPlainText(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Unicode, PlainTextCase, testing::ValuesIn(UNICODE_CASES), rowName<TextCase>);
