@@ -139,58 +139,9 @@ bool Reader::skipForUnicode(Token &token, bool &consumed)
 
 // ---- control words
 
-bool Reader::handleWord(const Token &token)
-{
-    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
-    if (m_state.ignorable) {
-        m_state.ignorable = false;
-        const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
-                                    || word->action == Action::ColorTable
-                                    || word->action == Action::TextDestination);
-        if (!known)
-            return skipGroup(0);
-    }
-    if (!word)
-        return true;   // unknown words are ignored
-    return handleAction(*word, token);
-}
-
-bool Reader::handleAction(const Word &word, const Token &token)
-{
-    if (setFormatting(word.action, token.hasParameter, token.parameter))
-        return true;
-    switch (word.action) {
-    case Action::SkipDestination:
-    case Action::FontTable:
-    case Action::ColorTable:
-    case Action::TextDestination:
-        return destinationWord(word.action);
-    case Action::Par:
-    case Action::Line:
-    case Action::Tab:
-    case Action::NestedCell:
-    case Action::NestedRow:
-        return breakWord(word.action);
-    case Action::RowDefinition:
-    case Action::CellBoundary:
-    case Action::Cell:
-    case Action::Row:
-        return tableWord(word.action);
-    case Action::Character:
-    case Action::Unicode:
-        return characterWord(word, token);
-    case Action::Binary:
-        return skipBinary(token);
-    default:
-        // The document's settings and the words of the font and colour tables; setFormatting()
-        // has taken the rest.
-        return headerWord(word, token);
-    }
-}
-
 // A destination word in the document's own group would hide the whole document; only groups
 // inside it may change their destination.
-bool Reader::destinationWord(Action action)
+RTF_ALWAYS_INLINE bool Reader::destinationWord(Action action)
 {
     if (m_state.stack.size() < 2)
         return true;
@@ -212,7 +163,7 @@ bool Reader::destinationWord(Action action)
 }
 
 // The document's code page and default font, and the entries of the font and colour tables.
-bool Reader::headerWord(const Word &word, const Token &token)
+RTF_ALWAYS_INLINE bool Reader::headerWord(const Word &word, const Token &token)
 {
     const std::int32_t param = token.parameter;
     const bool has = token.hasParameter;
@@ -283,7 +234,7 @@ bool Reader::headerWord(const Word &word, const Token &token)
 }
 
 // Paragraph and line ends, tabs, and the nested tables flattened into them.
-bool Reader::breakWord(Action action)
+RTF_ALWAYS_INLINE bool Reader::breakWord(Action action)
 {
     const bool shown = m_state.group.destination == Destination::Text && !m_state.group.hidden;
     switch (action) {
@@ -320,7 +271,7 @@ bool Reader::breakWord(Action action)
 
 // Row definitions, and the ends of cells and rows. A \cell or \row is table content even when
 // \intbl was left out.
-bool Reader::tableWord(Action action)
+RTF_ALWAYS_INLINE bool Reader::tableWord(Action action)
 {
     switch (action) {
     case Action::RowDefinition:
@@ -349,7 +300,7 @@ bool Reader::tableWord(Action action)
 }
 
 // Characters named by a word (\emdash, \bullet) and \uN.
-bool Reader::characterWord(const Word &word, const Token &token)
+RTF_ALWAYS_INLINE bool Reader::characterWord(const Word &word, const Token &token)
 {
     if (word.action == Action::Unicode) {
         if (!token.hasParameter)
@@ -365,6 +316,38 @@ bool Reader::characterWord(const Word &word, const Token &token)
     replaceUnfinishedCharacter();
     codePoint(static_cast<char32_t>(word.value));
     return true;
+}
+
+// One step per kind of word; the steps are inlined here, where the switch has told their words apart.
+bool Reader::handleAction(const Word &word, const Token &token)
+{
+    switch (word.action) {
+    case Action::SkipDestination:
+    case Action::FontTable:
+    case Action::ColorTable:
+    case Action::TextDestination:
+        return destinationWord(word.action);
+    case Action::Par:
+    case Action::Line:
+    case Action::Tab:
+    case Action::NestedCell:
+    case Action::NestedRow:
+        return breakWord(word.action);
+    case Action::RowDefinition:
+    case Action::CellBoundary:
+    case Action::Cell:
+    case Action::Row:
+        return tableWord(word.action);
+    case Action::Character:
+    case Action::Unicode:
+        return characterWord(word, token);
+    case Action::Binary:
+        return skipBinary(token);
+    default:
+        // Formatting, and otherwise the document's settings and the words of the font and colour
+        // tables (\f is both: formatting outside the font table, an entry in it).
+        return setFormatting(word.action, token.hasParameter, token.parameter) || headerWord(word, token);
+    }
 }
 
 bool Reader::handleSymbol(const Token &token)

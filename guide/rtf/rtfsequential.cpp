@@ -38,30 +38,45 @@ bool Reader::begin()
     return true;
 }
 
-bool Reader::readUntil(std::size_t limit)
+// The bytes of a text token: text, or in the tables, entries that end at each ';'.
+RTF_ALWAYS_INLINE void Reader::textBytes(std::string_view bytes)
 {
-    m_limit = limit;
-    for (;;) {
-        if (m_tokenizer.position() >= limit)
-            return true;
-        if (m_options.textScan && scanApplies() && (!scanText() || m_state.stack.empty()))
-            return false;
-        if (m_run.size >= RUN_LIMIT && !flushText())
-            return false;
-        Token token = m_tokenizer.next();
-        if (m_state.pendingSkip > 0) {
-            bool consumed = false;
-            if (!skipForUnicode(token, consumed))
-                return false;
-            if (consumed)
-                continue;
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (m_state.group.destination == Destination::FontTable && b == ';') {
+            if (!finishFont())
+                return;   // the handler asked to stop at this entry
+            continue;
         }
-        if (!handleToken(token) || m_state.stack.empty())
-            return false;   // an error, the handler's wish, or the document's group is closed
+        if (m_state.group.destination == Destination::ColorTable) {
+            if (b == ';')
+                finishColor();
+            continue;
+        }
+        textByte(b);
     }
 }
 
-bool Reader::handleToken(const Token &token)
+// A control word: looked up in the table, and a group that opened with \* and a word not known
+// here skipped whole.
+RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
+{
+    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
+    if (m_state.ignorable) {
+        m_state.ignorable = false;
+        const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
+                                    || word->action == Action::ColorTable
+                                    || word->action == Action::TextDestination);
+        if (!known)
+            return skipGroup(0);
+    }
+    if (!word)
+        return true;   // unknown words are ignored
+    return handleAction(*word, token);
+}
+
+// Inlined, with the two above, into the loop that calls them for every token outside the scan.
+RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
 {
     const bool justOpened = m_state.justOpened;
     m_state.justOpened = false;
@@ -104,6 +119,29 @@ bool Reader::handleToken(const Token &token)
         return fail(Status::Truncated, token.offset);
     }
     return true;
+}
+
+bool Reader::readUntil(std::size_t limit)
+{
+    m_limit = limit;
+    for (;;) {
+        if (m_tokenizer.position() >= limit)
+            return true;
+        if (m_options.textScan && scanApplies() && (!scanText() || m_state.stack.empty()))
+            return false;
+        if (m_run.size >= RUN_LIMIT && !flushText())
+            return false;
+        Token token = m_tokenizer.next();
+        if (m_state.pendingSkip > 0) {
+            bool consumed = false;
+            if (!skipForUnicode(token, consumed))
+                return false;
+            if (consumed)
+                continue;
+        }
+        if (!handleToken(token) || m_state.stack.empty())
+            return false;   // an error, the handler's wish, or the document's group is closed
+    }
 }
 
 bool Reader::endPart()
@@ -183,24 +221,6 @@ bool Reader::flushText()
 }
 
 // ---- text
-
-void Reader::textBytes(std::string_view bytes)
-{
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (m_state.group.destination == Destination::FontTable && b == ';') {
-            if (!finishFont())
-                return;   // the handler asked to stop at this entry
-            continue;
-        }
-        if (m_state.group.destination == Destination::ColorTable) {
-            if (b == ';')
-                finishColor();
-            continue;
-        }
-        textByte(b);
-    }
-}
 
 void Reader::textByte(unsigned char b)
 {

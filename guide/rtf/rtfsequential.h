@@ -137,13 +137,14 @@ private:
     // Each returns false when reading must stop (an error or the handler's wish); m_result says which.
 
     // the token loop (rtfsequential.cpp)
-    bool handleToken(const Token &token);
+    RTF_ALWAYS_INLINE bool handleToken(const Token &token);
+    RTF_ALWAYS_INLINE bool handleWord(const Token &token);
     bool flushText();
     bool goOnAfter(int handlerValue);
     bool fail(Status status, std::size_t offset);
 
     // text and its code pages (rtfsequential.cpp)
-    void textBytes(std::string_view bytes);
+    RTF_ALWAYS_INLINE void textBytes(std::string_view bytes);
     void textByte(unsigned char b);
     void codePoint(char32_t cp);
     void unicode(std::int32_t value);
@@ -183,14 +184,13 @@ private:
     bool skipForUnicode(Token &token, bool &consumed);
 
     // control words and symbols (rtfcontrol.cpp)
-    bool handleWord(const Token &token);
     bool handleAction(const Word &word, const Token &token);
     RTF_ALWAYS_INLINE bool setFormatting(Action action, bool has, std::int32_t param);
-    bool destinationWord(Action action);
-    bool headerWord(const Word &word, const Token &token);
-    bool breakWord(Action action);
-    bool tableWord(Action action);
-    bool characterWord(const Word &word, const Token &token);
+    RTF_ALWAYS_INLINE bool destinationWord(Action action);
+    RTF_ALWAYS_INLINE bool headerWord(const Word &word, const Token &token);
+    RTF_ALWAYS_INLINE bool breakWord(Action action);
+    RTF_ALWAYS_INLINE bool tableWord(Action action);
+    RTF_ALWAYS_INLINE bool characterWord(const Word &word, const Token &token);
     bool handleSymbol(const Token &token);
     bool enterContent();
     bool startRowIfNeeded();
