@@ -2,6 +2,8 @@
 // Greek letters and mathematical signs where other fonts have Latin letters and punctuation.
 #include "rtfcodepages.h"
 
+#include "rtfbytes.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -27,13 +29,11 @@ using Utf8Table = std::array<std::uint32_t, 256>;
 
 constexpr std::uint32_t utf8Entry(char32_t cp)
 {
-    if ((cp < 0x20 && cp != '\t') || cp == 0x7F)
+    if (isDroppedControl(cp))
         return 0;
-    if (cp < 0x80)
-        return cp | 1u << 24;
-    if (cp < 0x800)
-        return (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8 | 2u << 24;
-    return (0xE0 | cp >> 12) | (0x80 | ((cp >> 6) & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16 | 3u << 24;
+    // The pages hold no character beyond U+FFFF: three bytes at most, and the top byte is free.
+    const Utf8Bytes utf8 = utf8Bytes(cp);
+    return utf8.bytes | utf8.length << 24;
 }
 
 constexpr auto UTF8_TABLES = [] {

@@ -18,7 +18,7 @@ const char16_t *codePageUpperHalf(int codePage);
 // The same pages ready for text in UTF-8: for each of the 256 bytes, its character's UTF-8 bytes in
 // the entry's low three bytes (first byte lowest) and their count in the top byte. Control bytes
 // other than the tab carry no text in RTF and have a count of 0. nullptr where codePageUpperHalf()
-// gives nullptr. The tables are built once, on first use.
+// gives nullptr. The tables are worked out when the program is compiled.
 const std::uint32_t *codePageUtf8(int codePage);
 
 // Returns the code page a font's \fcharset stands for, or 0 when the charset says "use the document's

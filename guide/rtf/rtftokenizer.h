@@ -3,26 +3,11 @@
 // what the words mean; the reader (rtfreader.h) gives them meaning.
 #pragma once
 
-#include <bit>
+#include "rtfbytes.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
-// For the few functions that are worth inlining into a large caller where the compiler would not.
-#if defined(__GNUC__)
-#define RTF_ALWAYS_INLINE [[gnu::always_inline]] inline
-#define RTF_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
-#define RTF_NEVER_INLINE [[gnu::noinline]]
-#else
-#define RTF_ALWAYS_INLINE inline
-#define RTF_ALWAYS_INLINE_LAMBDA
-#define RTF_NEVER_INLINE
-#endif
 
 namespace rtf {
 
@@ -84,84 +69,6 @@ constexpr std::uint32_t wordHash(std::string_view name)
     }
     return wordHashOf(low, high, name.size(), name.size() > 16 ? name.substr(16) : std::string_view());
 }
-
-// Byte classes for the tokenizer's scans, shared by every tokenizer.
-struct ByteClasses {
-    enum : std::uint8_t { Plain = 0, EndsText = 1, Letter = 2, Digit = 4 };
-    std::uint8_t kind[256] = {};
-    bool printable[256] = {};   // printable ASCII that is plain text: no \\ { } and no control byte
-    std::int8_t hex[256] = {};
-
-    constexpr ByteClasses()
-    {
-        for (int c = 0; c < 256; ++c) {
-            hex[c] = -1;
-            printable[c] = c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
-            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
-                kind[c] = EndsText;
-            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
-                kind[c] = Letter;
-            if (c >= '0' && c <= '9') {
-                kind[c] = Digit;
-                hex[c] = static_cast<std::int8_t>(c - '0');
-            }
-            if (c >= 'a' && c <= 'f')
-                hex[c] = static_cast<std::int8_t>(c - 'a' + 10);
-            if (c >= 'A' && c <= 'F')
-                hex[c] = static_cast<std::int8_t>(c - 'A' + 10);
-        }
-    }
-};
-
-inline constexpr ByteClasses BYTE_CLASSES;
-
-// Runs of letters and digits are a few bytes long and of every length, so a loop over them
-// mispredicts its end at nearly every word: where sixteen bytes can be read, they are classified at
-// once, and up to eight digits are turned into their value in a fixed number of steps.
-namespace wide {
-
-// The first `count` bytes (0 to 8) of a little-endian word.
-inline std::uint64_t firstBytes(std::uint64_t word, std::size_t count)
-{
-    return count >= 8 ? word : word & ((std::uint64_t{1} << (8 * count)) - 1);
-}
-
-inline std::uint64_t load8(const unsigned char *at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, 8);
-    return word;
-}
-
-// The value of the `count` (1 to 8) ASCII digits at the start of `word`, read little-endian.
-inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
-{
-    // Bytes past the digits borrow only from bytes further on, which the shift drops; the digits
-    // end up in the high bytes with zeros, as leading zeros, before them.
-    std::uint64_t v = (word - 0x3030303030303030ULL) << (8 * (8 - count));
-    v = v * 10 + (v >> 8);
-    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
-         + (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
-        >> 32;
-    return static_cast<std::uint32_t>(v);
-}
-
-#ifdef __SSE2__
-// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
-// none is); bytes from 0x80 up count as outside, being negative as signed bytes. With `fold`, the
-// case bit is set first, so that 'a'..'z' covers the capitals too.
-inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
-{
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    if (fold)
-        bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
-                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
-    return static_cast<std::size_t>(std::countr_zero(~static_cast<unsigned>(_mm_movemask_epi8(inside)) | 0x10000u));
-}
-#endif
-
-} // namespace wide
 
 // The tokenizer is defined here, inline, because the reader calls it once per token: letting the
 // compiler see both sides of that call is worth a large share of the reading time.

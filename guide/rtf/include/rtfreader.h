@@ -52,6 +52,8 @@ struct FontEntry {
     FontFamily family = FontFamily::Nil;
     int charset = -1;       // \fcharset, -1 when not given
     int codePage = 0;       // the code page used for this font's 8-bit text, 0: the document's
+
+    bool operator==(const FontEntry &) const = default;
 };
 
 struct Color {
@@ -59,6 +61,8 @@ struct Color {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
     std::uint8_t blue = 0;
+
+    bool operator==(const Color &) const = default;
 };
 
 // Receives the document's content in order. Every call may stop the reader by returning non-zero;

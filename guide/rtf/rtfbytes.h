@@ -1,0 +1,200 @@
+// Byte-level helpers shared by the RTF reader's layers: the classes of bytes, the wide (SSE2 and
+// eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and the one
+// rule for the control characters that carry no text.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// For the few functions that are worth inlining into a large caller where the compiler would not.
+#if defined(__GNUC__)
+#define RTF_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define RTF_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#define RTF_NEVER_INLINE [[gnu::noinline]]
+#else
+#define RTF_ALWAYS_INLINE inline
+#define RTF_ALWAYS_INLINE_LAMBDA
+#define RTF_NEVER_INLINE
+#endif
+
+namespace rtf {
+
+// Byte classes for the scans of the tokenizer and the reader.
+struct ByteClasses {
+    enum : std::uint8_t { Plain = 0, EndsText = 1, Letter = 2, Digit = 4 };
+    std::uint8_t kind[256] = {};
+    bool printable[256] = {};   // printable ASCII that is plain text: no \\ { } and no control byte
+    std::int8_t hex[256] = {};
+
+    constexpr ByteClasses()
+    {
+        for (int c = 0; c < 256; ++c) {
+            hex[c] = -1;
+            printable[c] = c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
+                kind[c] = EndsText;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                kind[c] = Letter;
+            if (c >= '0' && c <= '9') {
+                kind[c] = Digit;
+                hex[c] = static_cast<std::int8_t>(c - '0');
+            }
+            if (c >= 'a' && c <= 'f')
+                hex[c] = static_cast<std::int8_t>(c - 'a' + 10);
+            if (c >= 'A' && c <= 'F')
+                hex[c] = static_cast<std::int8_t>(c - 'A' + 10);
+        }
+    }
+};
+
+inline constexpr ByteClasses BYTE_CLASSES;
+
+// Runs of letters and digits are a few bytes long and of every length, so a loop over them
+// mispredicts its end at nearly every word: where sixteen bytes can be read, they are classified at
+// once, and up to eight digits are turned into their value in a fixed number of steps.
+namespace wide {
+
+// The first `count` bytes (0 to 8) of a little-endian word.
+inline std::uint64_t firstBytes(std::uint64_t word, std::size_t count)
+{
+    return count >= 8 ? word : word & ((std::uint64_t{1} << (8 * count)) - 1);
+}
+
+inline std::uint64_t load8(const unsigned char *at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// The value of the `count` (1 to 8) ASCII digits at the start of `word`, read little-endian.
+inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
+{
+    // Bytes past the digits borrow only from bytes further on, which the shift drops; the digits
+    // end up in the high bytes with zeros, as leading zeros, before them.
+    std::uint64_t v = (word - 0x3030303030303030ULL) << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
+         + (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
+        >> 32;
+    return static_cast<std::uint32_t>(v);
+}
+
+#ifdef __SSE2__
+// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
+// none is); bytes from 0x80 up count as outside, being negative as signed bytes. With `fold`, the
+// case bit is set first, so that 'a'..'z' covers the capitals too.
+inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
+{
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+    if (fold)
+        bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    return static_cast<std::size_t>(std::countr_zero(~static_cast<unsigned>(_mm_movemask_epi8(inside)) | 0x10000u));
+}
+#endif
+
+} // namespace wide
+
+// Marks the bytes of eight (read little-endian) that are not printable plain ASCII: control bytes,
+// DEL, 8-bit bytes, and \\ { }. Each test sets a byte's high bit where it matches, and may also
+// set it in bytes after a match, never before: the lowest mark is exact, the rest are not.
+inline std::uint64_t needsLook(std::uint64_t x)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t below = (x - ONES * 0x20) & ~x & HIGH;
+    return ((x & HIGH) | below | zeroByte(x ^ (ONES * '\\')) | zeroByte(x ^ (ONES * '{')) | zeroByte(x ^ (ONES * '}'))
+            | zeroByte(x ^ (ONES * 0x7F)));
+}
+
+#ifdef __SSE2__
+// The same test for sixteen bytes at once, exact for every byte: bit i is set when byte i is not
+// printable plain ASCII. Bytes from 0x80 up are negative as signed bytes, so one comparison
+// rules out both the control bytes and the 8-bit ones.
+inline unsigned needsLook16(__m128i x)
+{
+    const __m128i printable = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(x, _mm_set1_epi8('{'))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('}')), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable))) & 0xFFFFu;
+}
+#endif
+
+// The first brace or backslash at or after `from` and before `until`; `until` when there is none.
+// Nothing else opens or closes a group or starts a token that could: skipping a group, or counting
+// depths, needs to look at no other byte.
+inline std::size_t nextMark(const unsigned char *data, std::size_t from, std::size_t until)
+{
+    std::size_t p = from;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; p < until && until - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
+                                           _mm_cmpeq_epi8(chunk, backslash));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+        if (mask != 0)
+            return p + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    while (p < until && data[p] != '{' && data[p] != '}' && data[p] != '\\')
+        ++p;
+    return p;
+}
+
+// Control characters other than the tab carry no text in RTF (line ends are \par and \line).
+constexpr bool isDroppedControl(char32_t cp)
+{
+    return (cp < 0x20 && cp != '\t') || cp == 0x7F;
+}
+
+// A character's UTF-8 bytes, first byte lowest, in one word: stored little-endian it writes them in
+// order, and its length says how many of the four bytes count.
+struct Utf8Bytes {
+    std::uint32_t bytes;
+    std::uint32_t length;
+};
+
+// The one UTF-8 encoder: every form is worked out in a word, only its length is chosen by branches.
+// `cp` is a Unicode scalar value (no surrogate, at most U+10FFFF).
+RTF_ALWAYS_INLINE constexpr Utf8Bytes utf8Bytes(char32_t cp)
+{
+    const std::uint32_t c = cp;
+    if (c < 0x80)
+        return {c, 1};
+    if (c < 0x800)
+        return {(0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8, 2};
+    if (c < 0x10000)
+        return {(0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16, 3};
+    return {(0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8 | (0x80 | ((c >> 6) & 0x3F)) << 16
+                | (0x80 | (c & 0x3F)) << 24,
+            4};
+}
+
+// Writes `cp` in UTF-8 at `out`, which has room for four bytes whatever the length, and returns the
+// number of bytes that count.
+RTF_ALWAYS_INLINE std::size_t writeUtf8(char *out, char32_t cp)
+{
+    const Utf8Bytes utf8 = utf8Bytes(cp);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &utf8.bytes, 4);
+    } else {
+        for (std::uint32_t i = 0; i < utf8.length; ++i)
+            out[i] = static_cast<char>(utf8.bytes >> (8 * i));
+    }
+    return utf8.length;
+}
+
+} // namespace rtf

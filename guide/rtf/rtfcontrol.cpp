@@ -1,0 +1,451 @@
+// What groups, skips and control words do: opening and closing groups (and the font and colour
+// tables they hold), skipping what is never shown, and one step per kind of control word.
+#include "rtfsequential.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace rtf::detail {
+
+// ---- groups and skips
+
+bool Reader::openGroup(const Token &token)
+{
+    if (m_state.stack.size() >= MAX_GROUP_DEPTH)
+        return fail(Status::TooDeep, token.offset);
+    m_state.stack.push_back(m_state.group);
+    m_state.justOpened = true;
+    return true;
+}
+
+// The end of a group that held the font or colour table, or a part of it.
+bool Reader::closeTable(Destination closed)
+{
+    if (closed == Destination::FontTable) {
+        if (!finishFont())
+            return false;
+    } else if (closed == Destination::ColorTable && m_state.group.destination != Destination::ColorTable) {
+        if (m_state.color.automatic == false)
+            finishColor();
+        if (!goOnAfter(m_handler->colorTable(m_state.colors)))
+            return false;
+    }
+    return m_result.status == Status::Ok;
+}
+
+// Skips the rest of a group, and `depth` more levels opened inside it, with a counter instead of
+// state: content that is never shown costs no memory however deep it nests. \bin data is skipped
+// by its count, since its bytes may hold braces.
+bool Reader::skipGroup(std::size_t depth)
+{
+    // Only braces and backslashes matter here, and after a backslash only \bin, whose data is
+    // skipped by count: an escaped brace, a hex escape or any other word or symbol opens and closes
+    // nothing, and what follows it is looked at again as ordinary bytes.
+    const auto *data = reinterpret_cast<const unsigned char *>(m_tokenizer.input().data());
+    const std::size_t size = m_tokenizer.size();
+    std::size_t p = m_tokenizer.position();
+    for (;;) {
+        p = nextMark(data, p, size);
+        if (p >= size) {
+            m_tokenizer.setPosition(size);
+            return fail(Status::Truncated, size);
+        }
+        const unsigned char c = data[p];
+        if (c == '{') {
+            ++depth;
+            ++p;
+            continue;
+        }
+        if (c == '}') {
+            ++p;
+            if (depth == 0) {
+                m_tokenizer.setPosition(p);
+                return closeGroup();
+            }
+            --depth;
+            continue;
+        }
+        if (size - p > 3 && data[p + 1] == 'b' && data[p + 2] == 'i' && data[p + 3] == 'n'
+            && (size - p == 4 || !(BYTE_CLASSES.kind[data[p + 4]] & ByteClasses::Letter))) {
+            const Token token = m_tokenizer.wordAt(p);
+            if (!skipBinary(token))
+                return false;
+            p = m_tokenizer.position();
+            continue;
+        }
+        p += 2;   // a lone backslash at the very end goes past it, and the input is cut short
+    }
+}
+
+bool Reader::skipBinary(const Token &token)
+{
+    if (!token.hasParameter || token.parameter <= 0)
+        return true;
+    const auto count = static_cast<std::size_t>(token.parameter);
+    if (m_tokenizer.skip(count) < count)
+        return fail(Status::Truncated, m_tokenizer.size());
+    return true;
+}
+
+// After \uN the next \ucN characters are the fallback for readers without Unicode. A text byte, a
+// \'hh, a control word or symbol, or a whole group each count as one; a closing brace ends the skip.
+// Sets `consumed` when the token is used up; otherwise `token` holds what is left to handle.
+bool Reader::skipForUnicode(Token &token, bool &consumed)
+{
+    consumed = true;
+    switch (token.kind) {
+    case TokenKind::Text: {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(m_state.pendingSkip), token.text.size());
+        m_state.pendingSkip -= static_cast<int>(n);
+        token.text.remove_prefix(n);
+        token.offset += n;
+        consumed = token.text.empty();
+        return true;
+    }
+    case TokenKind::HexByte:
+    case TokenKind::ControlSymbol:
+        --m_state.pendingSkip;
+        return true;
+    case TokenKind::ControlWord:
+        --m_state.pendingSkip;
+        return token.text == "bin" ? skipBinary(token) : true;
+    case TokenKind::GroupOpen: {
+        --m_state.pendingSkip;
+        std::size_t depth = 0;
+        for (;;) {
+            const Token inner = m_tokenizer.next();
+            if (inner.kind == TokenKind::GroupOpen) {
+                ++depth;
+            } else if (inner.kind == TokenKind::GroupClose) {
+                if (depth == 0)
+                    return true;
+                --depth;
+            } else if (inner.kind == TokenKind::ControlWord && inner.text == "bin") {
+                if (!skipBinary(inner))
+                    return false;
+            } else if (inner.kind == TokenKind::End) {
+                return fail(Status::Truncated, inner.offset);
+            }
+        }
+    }
+    case TokenKind::GroupClose:
+    case TokenKind::End:
+        m_state.pendingSkip = 0;
+        consumed = false;
+        return true;
+    }
+    return true;
+}
+
+// ---- control words
+
+// A destination word in the document's own group would hide the whole document; only groups
+// inside it may change their destination.
+RTF_ALWAYS_INLINE bool Reader::destinationWord(Action action)
+{
+    if (m_state.stack.size() < 2)
+        return true;
+    switch (action) {
+    case Action::SkipDestination:
+        return skipGroup(0);
+    case Action::FontTable:
+        m_state.group.destination = Destination::FontTable;
+        return true;
+    case Action::ColorTable:
+        m_state.group.destination = Destination::ColorTable;
+        m_state.colors.clear();
+        m_state.color = Color{};
+        return true;
+    default:
+        m_state.group.destination = Destination::Text;
+        return true;
+    }
+}
+
+// The document's code page and default font, and the entries of the font and colour tables.
+RTF_ALWAYS_INLINE bool Reader::headerWord(const Word &word, const Token &token)
+{
+    const std::int32_t param = token.parameter;
+    const bool has = token.hasParameter;
+    const bool inFont = m_state.group.destination == Destination::FontTable && m_state.fontOpen;
+    switch (word.action) {
+    case Action::Ansi:
+        m_state.documentCodePage = 1252;
+        break;
+    case Action::Mac:
+        m_state.documentCodePage = 10000;
+        break;
+    case Action::Pc:
+        m_state.documentCodePage = 437;
+        break;
+    case Action::Pca:
+        m_state.documentCodePage = 850;
+        break;
+    case Action::AnsiCodePage:
+        if (has && param > 0)
+            m_state.documentCodePage = param;
+        break;
+    case Action::DefaultFont:
+        if (has && param >= 0) {
+            m_state.defaultFont = param;
+            m_state.charsChanged = true;
+        }
+        break;
+    case Action::Font:
+        // In the font table (setFormatting() takes it elsewhere): a new entry begins.
+        if (!finishFont())
+            return false;
+        m_state.font = FontEntry{};
+        m_state.font.index = has ? param : 0;
+        m_state.fontOpen = true;
+        m_state.fontHasCodePage = false;
+        break;
+    case Action::FontCharset:
+        if (inFont && has) {
+            m_state.font.charset = param;
+            if (!m_state.fontHasCodePage)
+                m_state.font.codePage = codePageForCharset(param);
+        }
+        break;
+    case Action::FontCodePage:
+        // \cpg names the code page outright and wins over the charset, whichever comes first.
+        if (inFont && has && param > 0) {
+            m_state.font.codePage = param;
+            m_state.fontHasCodePage = true;
+        }
+        break;
+    case Action::FontFamilyWord:
+        if (inFont)
+            m_state.font.family = static_cast<FontFamily>(word.value);
+        break;
+    case Action::Red:
+    case Action::Green:
+    case Action::Blue:
+        if (m_state.group.destination == Destination::ColorTable) {
+            const auto level = static_cast<std::uint8_t>(std::clamp<std::int32_t>(param, 0, 255));
+            (word.action == Action::Red ? m_state.color.red : word.action == Action::Green ? m_state.color.green : m_state.color.blue) = level;
+            m_state.color.automatic = false;
+        }
+        break;
+    default:
+        break;   // \rtf, and what setFormatting() took
+    }
+    return true;
+}
+
+// Paragraph and line ends, tabs, and the nested tables flattened into them.
+RTF_ALWAYS_INLINE bool Reader::breakWord(Action action)
+{
+    const bool shown = m_state.group.destination == Destination::Text && !m_state.group.hidden;
+    switch (action) {
+    case Action::Par:
+        return shown ? breakParagraph() : true;
+    case Action::Line:
+        if (!shown)
+            return true;
+        replaceUnfinishedCharacter();
+        if (!flushText() || !enterContent())
+            return false;
+        m_state.paragraphOpen = true;
+        return goOnAfter(m_handler->lineBreak(m_state.group.chars));
+    case Action::Tab:
+        if (!enterContent())
+            return false;
+        replaceUnfinishedCharacter();
+        codePoint('\t');
+        return true;
+    case Action::NestedCell:
+        // Tables inside tables are flattened: their cells become tab-separated text of the outer cell.
+        replaceUnfinishedCharacter();
+        codePoint('\t');
+        return true;
+    default:   // Action::NestedRow
+        if (!shown)
+            return true;
+        replaceUnfinishedCharacter();
+        if (!flushText())
+            return false;
+        return goOnAfter(m_handler->lineBreak(m_state.group.chars));
+    }
+}
+
+// Row definitions, and the ends of cells and rows. A \cell or \row is table content even when
+// \intbl was left out.
+RTF_ALWAYS_INLINE bool Reader::tableWord(Action action)
+{
+    switch (action) {
+    case Action::RowDefinition:
+        m_state.rowCells = 0;
+        return true;
+    case Action::CellBoundary:
+        if (m_state.rowCells < MAX_ROW_CELLS)
+            ++m_state.rowCells;
+        return true;
+    default:
+        break;
+    }
+    if (m_state.group.destination != Destination::Text)
+        return true;
+    replaceUnfinishedCharacter();
+    if (!flushText())
+        return false;
+    m_state.group.para.inTable = true;
+    if (!startRowIfNeeded())
+        return false;
+    m_state.paragraphOpen = false;
+    if (action == Action::Cell)
+        return goOnAfter(m_handler->cellEnd(m_state.group.para));
+    m_state.rowOpen = false;
+    return goOnAfter(m_handler->rowEnd());
+}
+
+// Characters named by a word (\emdash, \bullet) and \uN.
+RTF_ALWAYS_INLINE bool Reader::characterWord(const Word &word, const Token &token)
+{
+    if (word.action == Action::Unicode) {
+        if (!token.hasParameter)
+            return true;
+        if (!enterContent())
+            return false;
+        unicode(token.parameter);
+        m_state.pendingSkip = m_state.group.unicodeSkip;
+        return true;
+    }
+    if (!enterContent())
+        return false;
+    replaceUnfinishedCharacter();
+    codePoint(static_cast<char32_t>(word.value));
+    return true;
+}
+
+// One step per kind of word; the steps are inlined here, where the switch has told their words apart.
+bool Reader::handleAction(const Word &word, const Token &token)
+{
+    switch (word.action) {
+    case Action::SkipDestination:
+    case Action::FontTable:
+    case Action::ColorTable:
+    case Action::TextDestination:
+        return destinationWord(word.action);
+    case Action::Par:
+    case Action::Line:
+    case Action::Tab:
+    case Action::NestedCell:
+    case Action::NestedRow:
+        return breakWord(word.action);
+    case Action::RowDefinition:
+    case Action::CellBoundary:
+    case Action::Cell:
+    case Action::Row:
+        return tableWord(word.action);
+    case Action::Character:
+    case Action::Unicode:
+        return characterWord(word, token);
+    case Action::Binary:
+        return skipBinary(token);
+    default:
+        // Formatting, and otherwise the document's settings and the words of the font and colour
+        // tables (\f is both: formatting outside the font table, an entry in it).
+        return setFormatting(word.action, token.hasParameter, token.parameter) || headerWord(word, token);
+    }
+}
+
+bool Reader::handleSymbol(const Token &token)
+{
+    if (token.truncated)
+        return fail(Status::Truncated, token.offset);
+    char32_t cp = 0;
+    switch (token.byte) {
+    case '\n':
+        if (m_state.group.destination != Destination::Text || m_state.group.hidden)
+            return true;
+        return breakParagraph();
+    case '\\':
+    case '{':
+    case '}':
+        if (!enterContent())
+            return false;
+        textByte(token.byte);
+        return true;
+    case '~':
+        cp = 0x00A0;
+        break;
+    case '-':
+        cp = 0x00AD;
+        break;
+    case '_':
+        cp = 0x2011;
+        break;
+    default:
+        return true;   // \: \| and unknown symbols carry no text
+    }
+    if (!enterContent())
+        return false;
+    replaceUnfinishedCharacter();
+    codePoint(cp);
+    return true;
+}
+
+// ---- paragraphs and tables
+
+// Content of the body (text, a break, a character) belongs to a row when its paragraph is in a
+// table, and ends a row left open when it is not: the row is opened or closed before it.
+bool Reader::enterContent()
+{
+    return m_state.group.destination != Destination::Text || (endRowIfOutside() && startRowIfNeeded());
+}
+
+bool Reader::startRowIfNeeded()
+{
+    if (!m_state.group.para.inTable || m_state.rowOpen)
+        return true;
+    if (!flushText())
+        return false;
+    m_state.rowOpen = true;
+    return goOnAfter(m_handler->rowStart(std::max(m_state.rowCells, 1)));
+}
+
+// A row left without its \row is closed when a paragraph outside any table begins.
+bool Reader::endRowIfOutside()
+{
+    if (!m_state.rowOpen || m_state.group.para.inTable)
+        return true;
+    if (!flushText())
+        return false;
+    m_state.rowOpen = false;
+    return goOnAfter(m_handler->rowEnd());
+}
+
+bool Reader::breakParagraph()
+{
+    replaceUnfinishedCharacter();
+    if (!flushText() || !enterContent())
+        return false;
+    m_state.paragraphOpen = false;
+    return goOnAfter(m_handler->paragraphEnd(m_state.group.para));
+}
+
+// ---- the tables of the header
+
+// Returns false when the handler asks to stop at this entry.
+bool Reader::finishFont()
+{
+    if (!m_state.fontOpen)
+        return true;
+    replaceUnfinishedCharacter();
+    m_state.fontOpen = false;
+    const auto first = m_state.font.name.find_first_not_of(' ');
+    const auto last = m_state.font.name.find_last_not_of(' ');
+    m_state.font.name = first == std::string::npos ? std::string() : m_state.font.name.substr(first, last - first + 1);
+    m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
+    m_cachedFont = -2;
+    return goOnAfter(m_handler->font(m_state.font));
+}
+
+void Reader::finishColor()
+{
+    m_state.colors.push_back(m_state.color);
+    m_state.color = Color{};
+}
+
+} // namespace rtf::detail

@@ -1,0 +1,374 @@
+// The control words the reader knows: one table of {name, action, value} sorted by name, the index
+// that finds a word by the hash the tokenizer computes while reading it (built when the program is
+// compiled), and which actions change only how characters look.
+#pragma once
+
+#include "rtfreader.h"
+#include "rtftokenizer.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <span>
+#include <string_view>
+
+namespace rtf::detail {
+
+enum class Action : std::uint8_t {
+    // destinations
+    SkipDestination, FontTable, ColorTable, TextDestination,
+    // document and font table settings
+    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord,
+    Red, Green, Blue,
+    // character formatting
+    Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, Foreground, Background,
+    Highlight, Super, Sub, NoSuperSub, Hidden,
+    // paragraph formatting
+    Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, LeftIndent, RightIndent, FirstIndent,
+    SpaceBefore, SpaceAfter, InTable,
+    // breaks and tables
+    Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow,
+    // special characters and Unicode
+    Character, Unicode, UnicodeSkip, Binary,
+};
+
+struct Word {
+    std::string_view name;
+    Action action;
+    int value = 0;   // FontFamilyWord: the family; Character: the code point
+};
+
+// Sorted by name, byte by byte (capitals before small letters), for the reader's sake and so that a
+// word is found at once in the source; the lookup hashes them. The assertion below keeps it so.
+inline constexpr Word WORDS[] = {
+    {"annotation", Action::SkipDestination},
+    {"ansi", Action::Ansi},
+    {"ansicpg", Action::AnsiCodePage},
+    {"atnauthor", Action::SkipDestination},
+    {"atndate", Action::SkipDestination},
+    {"atnicn", Action::SkipDestination},
+    {"atnid", Action::SkipDestination},
+    {"atnparent", Action::SkipDestination},
+    {"atnref", Action::SkipDestination},
+    {"atntime", Action::SkipDestination},
+    {"atrfend", Action::SkipDestination},
+    {"atrfstart", Action::SkipDestination},
+    {"b", Action::Bold},
+    {"bin", Action::Binary},
+    {"bkmkend", Action::SkipDestination},
+    {"bkmkstart", Action::SkipDestination},
+    {"blue", Action::Blue},
+    {"bullet", Action::Character, 0x2022},
+    {"buptim", Action::SkipDestination},
+    {"category", Action::SkipDestination},
+    {"cb", Action::Background},
+    {"cell", Action::Cell},
+    {"cellx", Action::CellBoundary},
+    {"cf", Action::Foreground},
+    {"chcbpat", Action::Background},
+    {"colorschememapping", Action::SkipDestination},
+    {"colortbl", Action::ColorTable},
+    {"comment", Action::SkipDestination},
+    {"company", Action::SkipDestination},
+    {"cpg", Action::FontCodePage},
+    {"creatim", Action::SkipDestination},
+    {"datafield", Action::SkipDestination},
+    {"datastore", Action::SkipDestination},
+    {"defchp", Action::SkipDestination},
+    {"deff", Action::DefaultFont},
+    {"defpap", Action::SkipDestination},
+    {"do", Action::SkipDestination},
+    {"doccomm", Action::SkipDestination},
+    {"docvar", Action::SkipDestination},
+    {"dptxbxtext", Action::SkipDestination},
+    {"emdash", Action::Character, 0x2014},
+    {"emspace", Action::Character, 0x2003},
+    {"endash", Action::Character, 0x2013},
+    {"enspace", Action::Character, 0x2002},
+    {"f", Action::Font},
+    {"falt", Action::SkipDestination},
+    {"fbidi", Action::FontFamilyWord, static_cast<int>(FontFamily::Bidi)},
+    {"fchars", Action::SkipDestination},
+    {"fcharset", Action::FontCharset},
+    {"fdecor", Action::FontFamilyWord, static_cast<int>(FontFamily::Decor)},
+    {"ffdeftext", Action::SkipDestination},
+    {"ffentrymcr", Action::SkipDestination},
+    {"ffexitmcr", Action::SkipDestination},
+    {"ffformat", Action::SkipDestination},
+    {"ffhelptext", Action::SkipDestination},
+    {"ffl", Action::SkipDestination},
+    {"ffname", Action::SkipDestination},
+    {"ffstattext", Action::SkipDestination},
+    {"fi", Action::FirstIndent},
+    {"filetbl", Action::SkipDestination},
+    {"fldinst", Action::SkipDestination},
+    {"fldrslt", Action::TextDestination},
+    {"fmodern", Action::FontFamilyWord, static_cast<int>(FontFamily::Modern)},
+    {"fnil", Action::FontFamilyWord, static_cast<int>(FontFamily::Nil)},
+    {"fonttbl", Action::FontTable},
+    {"footer", Action::SkipDestination},
+    {"footerf", Action::SkipDestination},
+    {"footerl", Action::SkipDestination},
+    {"footerr", Action::SkipDestination},
+    {"footnote", Action::SkipDestination},
+    {"formfield", Action::SkipDestination},
+    {"froman", Action::FontFamilyWord, static_cast<int>(FontFamily::Roman)},
+    {"fs", Action::FontSize},
+    {"fscript", Action::FontFamilyWord, static_cast<int>(FontFamily::Script)},
+    {"fswiss", Action::FontFamilyWord, static_cast<int>(FontFamily::Swiss)},
+    {"ftech", Action::FontFamilyWord, static_cast<int>(FontFamily::Tech)},
+    {"ftncn", Action::SkipDestination},
+    {"ftnsep", Action::SkipDestination},
+    {"ftnsepc", Action::SkipDestination},
+    {"generator", Action::SkipDestination},
+    {"green", Action::Green},
+    {"header", Action::SkipDestination},
+    {"headerf", Action::SkipDestination},
+    {"headerl", Action::SkipDestination},
+    {"headerr", Action::SkipDestination},
+    {"highlight", Action::Highlight},
+    {"hlinkbase", Action::SkipDestination},
+    {"i", Action::Italic},
+    {"info", Action::SkipDestination},
+    {"intbl", Action::InTable},
+    {"keycode", Action::SkipDestination},
+    {"keywords", Action::SkipDestination},
+    {"latentstyles", Action::SkipDestination},
+    {"lchars", Action::SkipDestination},
+    {"ldblquote", Action::Character, 0x201C},
+    {"levelnumbers", Action::SkipDestination},
+    {"leveltext", Action::SkipDestination},
+    {"lfolevel", Action::SkipDestination},
+    {"li", Action::LeftIndent},
+    {"lin", Action::LeftIndent},
+    {"line", Action::Line},
+    {"linkval", Action::SkipDestination},
+    {"listoverridetable", Action::SkipDestination},
+    {"listpicture", Action::SkipDestination},
+    {"liststylename", Action::SkipDestination},
+    {"listtable", Action::SkipDestination},
+    {"lquote", Action::Character, 0x2018},
+    {"ltrmark", Action::Character, 0x200E},
+    {"mac", Action::Mac},
+    {"manager", Action::SkipDestination},
+    {"mhtmltag", Action::SkipDestination},
+    {"mmathPr", Action::SkipDestination},
+    {"nestcell", Action::NestedCell},
+    {"nestrow", Action::NestedRow},
+    {"nesttableprops", Action::SkipDestination},
+    {"nextfile", Action::SkipDestination},
+    {"nonesttables", Action::SkipDestination},
+    {"nonshppict", Action::SkipDestination},
+    {"nosupersub", Action::NoSuperSub},
+    {"objalias", Action::SkipDestination},
+    {"objclass", Action::SkipDestination},
+    {"objdata", Action::SkipDestination},
+    {"object", Action::SkipDestination},
+    {"objname", Action::SkipDestination},
+    {"objsect", Action::SkipDestination},
+    {"objtime", Action::SkipDestination},
+    {"oldcprops", Action::SkipDestination},
+    {"oldpprops", Action::SkipDestination},
+    {"oldsprops", Action::SkipDestination},
+    {"oldtprops", Action::SkipDestination},
+    {"operator", Action::SkipDestination},
+    {"page", Action::Par},
+    {"panose", Action::SkipDestination},
+    {"par", Action::Par},
+    {"pard", Action::Pard},
+    {"password", Action::SkipDestination},
+    {"passwordhash", Action::SkipDestination},
+    {"pc", Action::Pc},
+    {"pca", Action::Pca},
+    {"pgdsctbl", Action::SkipDestination},
+    {"picprop", Action::SkipDestination},
+    {"pict", Action::SkipDestination},
+    {"plain", Action::Plain},
+    {"pn", Action::SkipDestination},
+    {"pnseclvl", Action::SkipDestination},
+    {"pntxta", Action::SkipDestination},
+    {"pntxtb", Action::SkipDestination},
+    {"printim", Action::SkipDestination},
+    {"private", Action::SkipDestination},
+    {"propname", Action::SkipDestination},
+    {"protusertbl", Action::SkipDestination},
+    {"pxe", Action::SkipDestination},
+    {"qc", Action::AlignCenter},
+    {"qd", Action::AlignJustify},
+    {"qj", Action::AlignJustify},
+    {"ql", Action::AlignLeft},
+    {"qmspace", Action::Character, 0x2005},
+    {"qr", Action::AlignRight},
+    {"rdblquote", Action::Character, 0x201D},
+    {"red", Action::Red},
+    {"revtbl", Action::SkipDestination},
+    {"ri", Action::RightIndent},
+    {"rin", Action::RightIndent},
+    {"row", Action::Row},
+    {"rquote", Action::Character, 0x2019},
+    {"rsidtbl", Action::SkipDestination},
+    {"rtf", Action::Rtf},
+    {"rtlmark", Action::Character, 0x200F},
+    {"rxe", Action::SkipDestination},
+    {"sa", Action::SpaceAfter},
+    {"sb", Action::SpaceBefore},
+    {"sect", Action::Par},
+    {"shp", Action::SkipDestination},
+    {"shpgrp", Action::SkipDestination},
+    {"shpinst", Action::SkipDestination},
+    {"shppict", Action::SkipDestination},
+    {"shptxt", Action::SkipDestination},
+    {"sn", Action::SkipDestination},
+    {"sp", Action::SkipDestination},
+    {"staticval", Action::SkipDestination},
+    {"strike", Action::Strike},
+    {"striked", Action::Strike},
+    {"stylesheet", Action::SkipDestination},
+    {"sub", Action::Sub},
+    {"subject", Action::SkipDestination},
+    {"super", Action::Super},
+    {"sv", Action::SkipDestination},
+    {"tab", Action::Tab},
+    {"tc", Action::SkipDestination},
+    {"template", Action::SkipDestination},
+    {"themedata", Action::SkipDestination},
+    {"title", Action::SkipDestination},
+    {"trowd", Action::RowDefinition},
+    {"txe", Action::SkipDestination},
+    {"u", Action::Unicode},
+    {"uc", Action::UnicodeSkip},
+    {"ul", Action::Underline},
+    {"uld", Action::Underline},
+    {"uldash", Action::Underline},
+    {"uldashd", Action::Underline},
+    {"uldashdd", Action::Underline},
+    {"uldb", Action::Underline},
+    {"ulhwave", Action::Underline},
+    {"ulldash", Action::Underline},
+    {"ulnone", Action::UnderlineNone},
+    {"ulth", Action::Underline},
+    {"ulthd", Action::Underline},
+    {"ulthdash", Action::Underline},
+    {"ulthdashd", Action::Underline},
+    {"ulthdashdd", Action::Underline},
+    {"ulthldash", Action::Underline},
+    {"ululdbwave", Action::Underline},
+    {"ulw", Action::Underline},
+    {"ulwave", Action::Underline},
+    {"userprops", Action::SkipDestination},
+    {"v", Action::Hidden},
+    {"wgrffmtfilter", Action::SkipDestination},
+    {"windowcaption", Action::SkipDestination},
+    {"writereservation", Action::SkipDestination},
+    {"writereservhash", Action::SkipDestination},
+    {"xe", Action::SkipDestination},
+    {"xform", Action::SkipDestination},
+    {"xmlattrname", Action::SkipDestination},
+    {"xmlattrvalue", Action::SkipDestination},
+    {"xmlclose", Action::SkipDestination},
+    {"xmlname", Action::SkipDestination},
+    {"xmlnstbl", Action::SkipDestination},
+    {"xmlopen", Action::SkipDestination},
+    {"zwbo", Action::Character, 0x200B},
+    {"zwj", Action::Character, 0x200D},
+    {"zwnj", Action::Character, 0x200C},
+};
+
+// The table as an open-addressing hash: a lookup hashes the name once and compares it with one
+// entry, or a few when names collide.
+struct WordIndex {
+    static constexpr std::size_t SLOTS = 1024;   // a power of two, about four times the words
+    std::array<std::int16_t, SLOTS> slots{};
+    std::array<std::uint32_t, SLOTS> hashes{};   // the full hash of the word in each slot
+
+    constexpr WordIndex()
+    {
+        slots.fill(-1);
+        hashes.fill(0);
+        for (std::size_t i = 0; i < std::size(WORDS); ++i) {
+            const std::uint32_t hash = wordHash(WORDS[i].name);
+            std::size_t slot = hash & (SLOTS - 1);
+            while (slots[slot] >= 0)
+                slot = (slot + 1) & (SLOTS - 1);
+            slots[slot] = static_cast<std::int16_t>(i);
+            hashes[slot] = hash;
+        }
+    }
+
+    // `hash` is wordHash(name). The stored hash rules out nearly every other name before a byte
+    // of it is compared.
+    const Word *find(std::string_view name, std::uint32_t hash) const
+    {
+        for (std::size_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
+            const int index = slots[slot];
+            if (index < 0)
+                return nullptr;
+            if (hashes[slot] == hash && sameName(WORDS[index].name, name))
+                return &WORDS[index];
+        }
+    }
+
+    // Names are a few letters long, and of every length: a loop over the letters mispredicts its
+    // end at nearly every word, so the short ones are compared in a fixed number of steps. Three
+    // letters are covered by the first, middle and last; four to eight by two overlapping words.
+    static bool sameName(std::string_view a, std::string_view b)
+    {
+        const std::size_t n = a.size();
+        if (n != b.size())
+            return false;
+        if (n == 0)
+            return true;
+        if (n < 4)
+            return ((a[0] ^ b[0]) | (a[n / 2] ^ b[n / 2]) | (a[n - 1] ^ b[n - 1])) == 0;
+        if (n <= 8) {
+            const auto word = [](std::string_view s, std::size_t at) {
+                std::uint32_t w;
+                std::memcpy(&w, s.data() + at, 4);
+                return w;
+            };
+            return ((word(a, 0) ^ word(b, 0)) | (word(a, n - 4) ^ word(b, n - 4))) == 0;
+        }
+        return std::memcmp(a.data(), b.data(), n) == 0;
+    }
+};
+
+static_assert(std::size(WORDS) < WordIndex::SLOTS / 2, "the hash needs free slots to stay fast");
+
+constexpr bool sortedByName(std::span<const Word> words)
+{
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (!(words[i - 1].name < words[i].name))
+            return false;
+    }
+    return true;
+}
+static_assert(sortedByName(WORDS), "WORDS is sorted by name, each name once");
+
+// Built when the program is compiled, so that no process pays for it at start.
+inline constexpr WordIndex WORD_INDEX;
+
+// Character formatting that touches neither the code page nor what is visible.
+constexpr bool changesLookOnly(Action action)
+{
+    switch (action) {
+    case Action::FontSize:
+    case Action::Bold:
+    case Action::Italic:
+    case Action::Underline:
+    case Action::UnderlineNone:
+    case Action::Strike:
+    case Action::Foreground:
+    case Action::Background:
+    case Action::Highlight:
+    case Action::Super:
+    case Action::Sub:
+    case Action::NoSuperSub:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace rtf::detail

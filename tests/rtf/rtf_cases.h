@@ -1,0 +1,258 @@
+// What the reader's tests share: small helpers and the tables of small documents per feature, with
+// what each must read as. The reader's tests run them, and the text scan and reading in parts are
+// checked against them all.
+#pragma once
+
+#include "recording_handler.h"
+#include "rtfplaintext.h"
+#include "rtfreader.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline std::string repeat(std::string_view piece, std::size_t times)
+{
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+inline std::string record(std::string_view rtfText, rtf::Result *result = nullptr)
+{
+    RecordingHandler handler;
+    const rtf::Result outcome = rtf::read(rtfText, handler);
+    if (result)
+        *result = outcome;
+    return handler.events;
+}
+
+template <typename Case>
+std::string rowName(const testing::TestParamInfo<Case> &info)
+{
+    return info.param.name;
+}
+
+// Plain text, one table of small documents per feature
+
+struct TextCase {
+    std::string name;
+    std::string rtf;
+    std::string text;   // the plain text expected
+};
+
+inline void PrintTo(const TextCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+// A case's document reads to its end as the plain text expected.
+inline void expectPlainText(const TextCase &row)
+{
+    rtf::Result result;
+    EXPECT_EQ(rtf::toPlainText(row.rtf, &result), row.text);
+    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+}
+
+inline const TextCase CODE_PAGE_CASES[] = {
+    {"Ansi1252", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80\\'93x\\'94}", "café €“x”\n"},
+    {"Cp1250", "{\\rtf1\\ansi\\ansicpg1250 \\'e8\\'9a\\'b9}", "čšą\n"},
+    {"Cp1251", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}", "При\n"},
+    {"Cp1253", "{\\rtf1\\ansi\\ansicpg1253 \\'e1\\'e2\\'c3}", "αβΓ\n"},
+    {"Cp1254", "{\\rtf1\\ansi\\ansicpg1254 \\'f0\\'fe\\'dd}", "ğşİ\n"},
+    {"Cp1255", "{\\rtf1\\ansi\\ansicpg1255 \\'f9\\'e5\\'ec}", "שול\n"},
+    {"Cp1256", "{\\rtf1\\ansi\\ansicpg1256 \\'c7\\'e1}", "ال\n"},
+    {"Cp1257", "{\\rtf1\\ansi\\ansicpg1257 \\'e0\\'eb}", "ąė\n"},
+    {"Cp1258", "{\\rtf1\\ansi\\ansicpg1258 \\'f5\\'dd}", "ơƯ\n"},
+    {"Cp874", "{\\rtf1\\ansi\\ansicpg874 \\'a1\\'d2}", "กา\n"},
+    {"Cp437ByPc", "{\\rtf1\\pc \\'82\\'a4}", "éñ\n"},
+    {"Cp850ByPca", "{\\rtf1\\pca \\'a4\\'d0}", "ñð\n"},
+    {"MacRoman", "{\\rtf1\\mac \\'8e\\'96\\'d2}", "éñ“\n"},
+    {"FontCharsetBeforeAnsiCodePage",
+     "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}}\\f1\\'cf\\f0\\'cf}", "ПÏ\n"},
+    {"FontCodePageBeatsCharset", "{\\rtf1\\ansi{\\fonttbl{\\f0\\cpg1253\\fcharset0 A;}}\\f0\\'e1}", "α\n"},
+    {"DefaultFontCharsetBeforeAnyF", "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 A;}{\\f1\\fcharset161 G;}}\\'e1}", "α\n"},
+    {"PlainReturnsToDefaultFont",
+     "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 A;}{\\f1\\fcharset161 G;}}\\f1\\'e1\\plain\\'e1}", "αá\n"},
+    {"DefaultCharsetUsesDocumentPage", "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset1 A;}}\\f0\\'cf}", "П\n"},
+    {"SymbolFont", "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1 a\\'b3 p}", "α≥ π\n"},
+    {"SymbolFontPrivateUseCharacters", "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}\\f1\\u-3999?\\u61623?}", "α•\n"},
+    {"RawEightBitBytes", "{\\rtf1\\ansi\\ansicpg1252 caf\xe9 ni\xf1o}", "café niño\n"},
+    {"RawUtf8", "{\\rtf1\\ansi\\ansicpg65001 caf\xc3\xa9 \\'e2\\'82\\'ac \xf0\x9f\x98\x80}", "café € 😀\n"},
+    {"BrokenRawUtf8", "{\\rtf1\\ansi\\ansicpg65001 a\xff b\xc3 c\xe2\x82}", "a\xef\xbf\xbd b\xef\xbf\xbd c\xef\xbf\xbd\n"},
+    {"DoubleBytePageIsNotGuessed", "{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0}", "a\xef\xbf\xbd\xef\xbf\xbd\n"},
+};
+
+inline const TextCase UNICODE_CASES[] = {
+    {"DefaultSkipsOneFallback", "{\\rtf1 caf\\u233?}", "café\n"},
+    {"Uc0SkipsNothing", "{\\rtf1\\uc0\\u233 x}", "éx\n"},
+    {"Uc1SkipsAHexEscape", "{\\rtf1\\uc1\\u233\\'e9x}", "éx\n"},
+    {"Uc2SkipsTwoHexEscapes", "{\\rtf1\\uc2\\u26085\\'93\\'fax}", "日x\n"},
+    {"Uc2SkipsTwoTextBytes", "{\\rtf1\\uc2\\u233 abx}", "éx\n"},
+    {"NegativeValue", "{\\rtf1\\u-255?}", "！\n"},
+    {"ValueAbove32767", "{\\rtf1\\u65281?}", "！\n"},
+    {"SurrogatePairNegative", "{\\rtf1\\u-10179?\\u-8704?}", "😀\n"},
+    {"SurrogatePairPositive", "{\\rtf1\\u55357?\\u56832?}", "😀\n"},
+    {"SurrogatePairWithUc0Between", "{\\rtf1\\u55357?\\uc0\\u56832 x}", "😀x\n"},
+    {"LoneHighHalf", "{\\rtf1\\u55357?x}", "\xef\xbf\xbdx\n"},
+    {"LoneLowHalf", "{\\rtf1\\u56832?x}", "\xef\xbf\xbdx\n"},
+    {"OutOfRange", "{\\rtf1\\u2000000?x}", "\xef\xbf\xbdx\n"},
+    {"UcIsScopedToTheGroup", "{\\rtf1{\\uc2 a}\\u233 bc}", "aéc\n"},
+    {"SkipNeverCrossesClosingBrace", "{\\rtf1{\\uc3\\u233 a}bc}", "ébc\n"},
+    {"SkipCountsAControlWordAsOne", "{\\rtf1\\u233\\par x}", "éx\n"},
+    {"SkipCountsAWholeGroupAsOne", "{\\rtf1\\u233{\\i ignored {deeper}}x}", "éx\n"},
+    {"SkipCountsBinaryDataWithItsWord", "{\\rtf1\\u233\\bin3 {}}x}", "éx\n"},
+};
+
+inline const TextCase DESTINATION_CASES[] = {
+    {"Stylesheet", "{\\rtf1 a{\\stylesheet{\\s1 Heading;}}b}", "ab\n"},
+    {"Info", "{\\rtf1 a{\\info{\\title T}{\\author A}}b}", "ab\n"},
+    {"Pict", "{\\rtf1 a{\\pict\\pngblip 89504e47}b}", "ab\n"},
+    {"Object", "{\\rtf1 a{\\object{\\*\\objdata 01}{\\result{\\pict 00}}}b}", "ab\n"},
+    {"HeaderAndFooter", "{\\rtf1 a{\\header h}{\\footer f}{\\headerl h}b}", "ab\n"},
+    {"Footnote", "{\\rtf1 a{\\footnote\\pard note\\par}b}", "ab\n"},
+    {"Themedata", "{\\rtf1 a{\\*\\themedata 504b}b}", "ab\n"},
+    {"UnknownIgnorable", "{\\rtf1 a{\\*\\unknownthing x{y}}b}", "ab\n"},
+    {"IgnorableWithoutWord", "{\\rtf1 a{\\*{x}y}b}", "ab\n"},
+    {"IgnorableAfterLineEndInsideTheBrace", "{\\rtf1 a{\r\n\\*\\cs24 Teletype;}b}", "ab\n"},
+    {"StarNotAfterBraceIsIgnored", "{\\rtf1 a\\*b}", "ab\n"},
+    {"DestinationWordAtDocumentLevel", "{\\rtf1 \\info a}", "a\n"},
+    {"BinaryDataInsideSkippedDestination", "{\\rtf1 a{\\*\\blipuid\\bin2 }}}b}", "ab\n"},
+    {"BinaryDataWithBracesInPict", "{\\rtf1 a{\\pict\\bin3 {{{}b}", "ab\n"},
+    {"BinaryDataInText", "{\\rtf1 a\\bin4 }}{{b}", "ab\n"},
+    {"BinaryWithoutCount", "{\\rtf1 a\\bin b\\bin-3 c}", "abc\n"},
+    // Skipping a group counts only its own braces: escaped ones, those in hex escapes, after
+    // other words and symbols, and in \bin data do not count, nor does a word that only starts
+    // with "bin".
+    {"SkippedGroupWithEscapedBraces", "{\\rtf1 a{\\*\\x \\{\\}\\\\\\'7d}b}", "ab\n"},
+    {"SkippedGroupWithBracesAfterWordsAndSymbols", "{\\rtf1 a{\\*\\x\\y{\\z}\\~{}\\'{}}b}", "ab\n"},
+    {"SkippedGroupWithBinaryAtItsEnd", "{\\rtf1 a{\\*\\x \\bin1 }}b}", "ab\n"},
+    {"SkippedGroupWithAWordStartingWithBin", "{\\rtf1 a{\\*\\x \\binary3 }b}", "ab\n"},
+    {"SkippedGroupWithBinaryOfMinusCount", "{\\rtf1 a{\\pict\\bin-5 }b}", "ab\n"},
+    {"FieldShowsItsResult", "{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}} now}", "see link now\n"},
+    {"FieldInstructionWithoutStar", "{\\rtf1 p.{\\field{\\fldinst PAGE}{\\fldrslt 7}}}", "p.7\n"},
+    {"ListTextIsShown", "{\\rtf1{\\listtext \\'95\\tab}item}", "•\titem\n"},
+    {"HiddenText", "{\\rtf1 a{\\v hidden}b\\v c\\v0 d}", "abd\n"},
+    {"UnknownWordsAreIgnored", "{\\rtf1 a\\foo b\\bar12 c\\" + std::string(40, 'z') + " d}", "abcd\n"},
+};
+
+inline const TextCase BREAK_CASES[] = {
+    {"ParLineTabPageSect", "{\\rtf1 a\\par b\\line c\\tab d\\page e\\sect f}", "a\nb\nc\td\ne\nf\n"},
+    {"Punctuation", "{\\rtf1\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}", "—–‘’“”•\n"},
+    {"ControlSymbols", "{\\rtf1 a\\~b\\-c\\_d\\\\\\{\\}}", "a\xc2\xa0" "bc‑d\\{}\n"},
+    {"BackslashBeforeLineEndIsPar", "{\\rtf1 a\\\r\nb}", "a\nb\n"},
+    {"BareLineEndsAreIgnored", "{\\rtf1 a\r\nb\rc\nd}", "abcd\n"},
+    {"FinalParLeavesNoEmptyLine", "{\\rtf1 a\\par}", "a\n"},
+    {"EmptyParagraphsStay", "{\\rtf1 a\\par\\par b\\par}", "a\n\nb\n"},
+    {"TextAfterLastBraceIsAccepted", "{\\rtf1 a}\r\n\r\n", "a\n"},
+    {"DelimiterIsNotAlwaysASpace", "{\\rtf1 a\\b.c}", "a.c\n"},
+    {"OnlyOneSpaceIsEaten", "{\\rtf1 a\\b  c}", "a c\n"},
+    {"UpperCaseIsAnotherWord", "{\\rtf1 a\\PAR b}", "ab\n"},
+    {"RawControlBytesAreDropped", std::string("{\\rtf1 a\x01\x7f" "b\tc}"), "ab\tc\n"},
+    {"TableAsTabsAndLines", "{\\rtf1\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row\\pard after\\par}", "a\tb\nafter\n"},
+    {"TableCellWithParagraphs", "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl a\\par b\\cell c\\par\\cell\\row}", "a b\tc\n"},
+    {"TableEmptyCells", "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\intbl\\cell\\cell x\\cell\\row}", "\t\tx\n"},
+    {"TableTwoRows", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell\\row\\trowd\\cellx1\\intbl b\\cell\\row}", "a\nb\n"},
+    {"TableRowWithoutRowMark", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell\\pard b\\par}", "a\nb\n"},
+    {"NestedTableIsFlattened", "{\\rtf1\\trowd\\cellx1\\intbl\\itap2 x\\nestcell y\\nestcell{\\nestrow}a\\cell\\row}", "x\ty\t\na\n"},
+};
+
+// Formatting: the character properties of each run and the paragraph properties of each end
+
+struct EventCase {
+    std::string name;
+    std::string rtf;
+    std::string events;
+};
+
+inline void PrintTo(const EventCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+inline const EventCase FORMATTING_CASES[] = {
+    {"BoldPushedAndPoppedWithGroups", "{\\rtf1 a{\\b b{\\i c}d}e}", "[]a[b]b[b i]c[b]d[]e|E"},
+    {"ZeroParameterTurnsOff", "{\\rtf1\\b a\\b0 b\\i1 c\\i0 d}", "[b]a[]b[i]c[]d|E"},
+    {"DelimiterKeepsFollowingText", "{\\rtf1 a\\b.c}", "[]a[b].c|E"},
+    {"UnderlineAndUlnone", "{\\rtf1\\ul a\\ulnone b\\uldb c\\ul0 d}", "[ul]a[]b[ul]c[]d|E"},
+    {"Strike", "{\\rtf1\\strike a\\strike0 b}", "[strike]a[]b|E"},
+    {"SuperSubNoSuperSub", "{\\rtf1\\super a\\sub b\\nosupersub c{\\super d}e}", "[super]a[sub]b[]c[super]d[]e|E"},
+    {"FontAndSize", "{\\rtf1\\f1\\fs17 a{\\f2\\fs40 b}c\\fs d}", "[f1 fs17]a[f2 fs40]b[f1 fs17]c[f1]d|E"},
+    {"DefaultFontApplies", "{\\rtf1\\deff3 a}", "[f3]a|E"},
+    {"ColoursAndHighlight", "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}\\cf1\\cb1 a\\cf0\\highlight0 b\\highlight1 c}",
+     "[cf1 cb1]a[cf0]b[cf0 cb1]c|E"},
+    {"PlainResetsCharacterProperties", "{\\rtf1\\b\\i\\ul\\strike\\f1\\fs30\\cf2\\super a\\plain b}",
+     "[b i ul strike f1 fs30 cf2 super]a[]b|E"},
+    {"PlainKeepsParagraphProperties", "{\\rtf1\\qc\\b a\\plain b\\par}", "[b]a[]b|P(qc)|E"},
+    {"SoftHyphenIsReported", "{\\rtf1 a\\-b}", "[]a\xc2\xad" "b|E"},
+    {"Alignments", "{\\rtf1\\qc a\\par\\qr b\\par\\qj c\\par\\ql d\\par}",
+     "[]a|P(qc)[]b|P(qr)[]c|P(qj)[]d|P|E"},
+    {"IndentsAndSpacing", "{\\rtf1\\li720\\ri360\\fi-180\\sb120\\sa240 a\\par}",
+     "[]a|P(li720 ri360 fi-180 sb120 sa240)|E"},
+    {"PardResetsParagraphProperties", "{\\rtf1\\qc\\li720 a\\par\\pard b\\par}", "[]a|P(qc li720)[]b|P|E"},
+    {"ParagraphPropertiesPoppedWithGroup", "{\\rtf1{\\qc a\\par}b\\par}", "[]a|P(qc)[]b|P|E"},
+    {"LineBreakInsideParagraph", "{\\rtf1 a\\line b\\par}", "[]a|L[]b|P|E"},
+    {"TableRowsAndCells", "{\\rtf1\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row}",
+     "|R2:[]a|C[]b|C|/R|E"},
+    {"TableCellOutsideIntblGroup", "{\\rtf1\\trowd\\cellx1{\\intbl a\\par}\\cell\\row}", "|R1:[]a|P(intbl)|C|/R|E"},
+};
+
+// Errors: a value with the offset, and what came before is still delivered
+
+struct ErrorCase {
+    std::string name;
+    std::string rtf;
+    rtf::Status status;
+    std::size_t offset;
+    std::string text;   // the plain text delivered anyway
+};
+
+inline void PrintTo(const ErrorCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+inline const ErrorCase ERROR_CASES[] = {
+    {"EmptyInput", "", rtf::Status::NotRtf, 0, ""},
+    {"PlainTextFile", "hola\n", rtf::Status::NotRtf, 0, ""},
+    {"LeadingBlank", " {\\rtf1 a}", rtf::Status::NotRtf, 0, ""},
+    {"OtherFirstWord", "{\\rtfx a}", rtf::Status::NotRtf, 0, ""},
+    {"MissingClosingBrace", "{\\rtf1 abc", rtf::Status::Truncated, 10, "abc\n"},
+    {"MissingNestedBraces", "{\\rtf1 a{\\b b{\\i c", rtf::Status::Truncated, 18, "abc\n"},
+    {"ExtraClosingBrace", "{\\rtf1 a\\par}}", rtf::Status::Unbalanced, 13, "a\n"},
+    {"CutAfterBackslash", "{\\rtf1 a\\", rtf::Status::Truncated, 8, "a\n"},
+    {"CutInHexEscape", "{\\rtf1 a\\'4", rtf::Status::Truncated, 8, "a\n"},
+    {"BinaryDataCut", "{\\rtf1 a\\bin100 xyz", rtf::Status::Truncated, 19, "a\n"},
+    {"CutInSkippedDestination", "{\\rtf1 a{\\*\\x {y}", rtf::Status::Truncated, 17, "a\n"},
+    {"CutInUnicodeFallbackGroup", "{\\rtf1 a\\u233{x", rtf::Status::Truncated, 15, "aé\n"},
+};
+// The guide's document and the documents of every case table here.
+inline std::vector<std::string> everyCaseDocument()
+{
+    std::vector<std::string> inputs = {readFile(RTF_GUIDE_DOCUMENT)};
+    const auto add = [&inputs](const auto &table) {
+        for (const auto &row : table)
+            inputs.push_back(row.rtf);
+    };
+    add(CODE_PAGE_CASES);
+    add(UNICODE_CASES);
+    add(DESTINATION_CASES);
+    add(BREAK_CASES);
+    add(FORMATTING_CASES);
+    add(ERROR_CASES);
+    return inputs;
+}
+

@@ -1,0 +1,165 @@
+// Tests of the tokenizer alone: bytes into tokens, control words read in wide steps and byte by
+// byte alike, and skipping \bin data.
+#include "rtf_cases.h"
+#include "rtftokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+std::string dumpTokens(std::string_view input)
+{
+    rtf::Tokenizer tokenizer(input);
+    std::string out;
+    for (;;) {
+        const rtf::Token t = tokenizer.next();
+        if (t.kind == rtf::TokenKind::End)
+            break;
+        if (!out.empty())
+            out += ' ';
+        switch (t.kind) {
+        case rtf::TokenKind::GroupOpen:
+            out += "{";
+            break;
+        case rtf::TokenKind::GroupClose:
+            out += "}";
+            break;
+        case rtf::TokenKind::ControlWord:
+            out += "\\" + std::string(t.text) + (t.hasParameter ? std::to_string(t.parameter) : "") + (t.overlong ? "+" : "");
+            break;
+        case rtf::TokenKind::ControlSymbol:
+            if (t.truncated && t.byte == 0)
+                out += "\\!";
+            else
+                out += t.byte == '\n' ? std::string("\\<eol>") : "\\" + std::string(1, static_cast<char>(t.byte)) + (t.truncated ? "!" : "");
+            break;
+        case rtf::TokenKind::HexByte: {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "'%02x", t.byte);
+            out += hex;
+            break;
+        }
+        case rtf::TokenKind::Text:
+            out += "\"" + std::string(t.text) + "\"";
+            break;
+        case rtf::TokenKind::End:
+            break;
+        }
+        out += "@" + std::to_string(t.offset);
+    }
+    return out;
+}
+
+struct TokenCase {
+    std::string name;
+    std::string input;
+    std::string expected;
+};
+
+void PrintTo(const TokenCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Tokenizer : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(Tokenizer, CutsBytesIntoTokens)
+{
+    EXPECT_EQ(dumpTokens(GetParam().input), GetParam().expected);
+}
+
+const TokenCase TOKEN_CASES[] = {
+    {"GroupsWordsAndText", "{\\rtf1 ab}", "{@0 \\rtf1@1 \"ab\"@7 }@9"},
+    {"OneSpaceIsTheDelimiter", "\\b  x", "\\b@0 \" x\"@3"},
+    {"OtherDelimiterStaysText", "a\\b.c", "\"a\"@0 \\b@1 \".c\"@3"},
+    {"NegativeParameter", "\\u-3913?", "\\u-3913@0 \"?\"@7"},
+    {"HyphenWithoutDigitIsText", "\\li-x", "\\li@0 \"-x\"@3"},
+    {"WordsAreCaseSensitiveLetters", "\\Par\\pAR", "\\Par@0 \\pAR@4"},
+    {"DigitsEndTheWord", "\\fs24x", "\\fs24@0 \"x\"@5"},
+    {"HexEscape", "\\'e9\\'C3x", "'e9@0 'c3@4 \"x\"@8"},
+    {"HexEscapeWithoutHexDigits", "\\'zz", "\\'@0 \"zz\"@2"},
+    {"HexEscapeCutShort", "\\'4", "\\'!@0 \"4\"@2"},
+    {"ControlSymbols", "\\~\\-\\_\\{\\}\\\\\\*", "\\~@0 \\-@2 \\_@4 \\{@6 \\}@8 \\\\@10 \\*@12"},
+    {"BackslashBeforeLineEndIsParagraph", "a\\\r\nb\\\nc", "\"a\"@0 \\<eol>@1 \"b\"@4 \\<eol>@5 \"c\"@7"},
+    {"BareLineEndsAreDropped", "a\r\nb\rc\nd", "\"a\"@0 \"b\"@3 \"c\"@5 \"d\"@7"},
+    {"LoneBackslashAtEnd", "a\\", "\"a\"@0 \\!@1"},
+    {"OverlongWordIsFlagged", "\\" + std::string(40, 'a') + " x",
+     "\\" + std::string(32, 'a') + "+@0 \"x\"@42"},
+    {"HugeParameterSaturates", "\\fs99999999999 \\fs-99999999999 ", "\\fs2147483647@0 \\fs-2147483648@15"},
+    {"LargestParametersExactly", "\\x2147483647\\x-2147483648", "\\x2147483647@0 \\x-2147483648@12"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tokenizer, testing::ValuesIn(TOKEN_CASES), rowName<TokenCase>);
+
+// A control word is read in wide steps where the input goes on for a while after it, byte by byte
+// near the end: both must give the same name, hash, parameter and end.
+struct WordCase {
+    std::string name;
+    std::string word;
+};
+
+void PrintTo(const WordCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class TokenizerWord : public testing::TestWithParam<WordCase> {};
+
+TEST_P(TokenizerWord, ReadsTheSameNearTheEndAndFarFromIt)
+{
+    const std::string &word = GetParam().word;
+    const std::string far = word + ";" + std::string(40, 'x');
+    rtf::Tokenizer nearEnd(word);
+    rtf::Tokenizer farFromEnd(far);
+    const rtf::Token a = nearEnd.next();
+    const rtf::Token b = farFromEnd.next();
+    ASSERT_EQ(a.kind, rtf::TokenKind::ControlWord);
+    EXPECT_EQ(b.kind, a.kind);
+    EXPECT_EQ(b.text, a.text);
+    EXPECT_EQ(b.hash, a.hash);
+    EXPECT_EQ(b.parameter, a.parameter);
+    EXPECT_EQ(b.hasParameter, a.hasParameter);
+    EXPECT_EQ(b.overlong, a.overlong);
+    EXPECT_EQ(farFromEnd.position(), nearEnd.position());
+    if (!a.overlong) {
+        EXPECT_EQ(a.hash, rtf::wordHash(a.text));
+    }
+}
+
+const WordCase WORD_CASES[] = {
+    {"OneLetter", "\\b"},
+    {"OneLetterWithSpace", "\\i "},
+    {"ZeroParameter", "\\b0"},
+    {"Negative", "\\u-3913"},
+    {"HyphenWithoutDigit", "\\li-"},
+    {"MixedCase", "\\mmathPr"},
+    {"EightLetters", "\\fldinsta12"},
+    {"NineLetters", "\\highlight3"},
+    {"FifteenLetters", "\\abcdefghijklmno7"},
+    {"SixteenLetters", "\\abcdefghijklmnop7"},
+    {"SeventeenLetters", "\\abcdefghijklmnopq7"},
+    {"Overlong", "\\" + std::string(40, 'q') + "5"},
+    {"EightDigits", "\\fs12345678"},
+    {"NineDigits", "\\fs123456789"},
+    {"LeadingZeros", "\\fs00000024"},
+    {"EightDigitsNegative", "\\li-87654321"},
+    {"LargestValue", "\\x2147483647"},
+    {"SmallestValue", "\\x-2147483648"},
+    {"Saturates", "\\x99999999999999999999"},
+    {"SaturatesNegative", "\\x-99999999999999999999"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TokenizerWord, testing::ValuesIn(WORD_CASES), rowName<WordCase>);
+
+TEST(TokenizerSkip, SkipsNoMoreThanIsThere)
+{
+    rtf::Tokenizer tokenizer("\\bin4 ab");
+    EXPECT_EQ(tokenizer.next().text, "bin");
+    EXPECT_EQ(tokenizer.skip(4), 2u);
+    EXPECT_EQ(tokenizer.next().kind, rtf::TokenKind::End);
+}
+
+} // namespace
