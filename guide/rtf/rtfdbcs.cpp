@@ -72,6 +72,7 @@ template <std::size_t INDEX>
 constexpr auto expandPage()
 {
     constexpr const PageSource &source = SOURCES[INDEX];
+    static_assert(source.cellCount <= 0x10000, "a row's offset must fit in 16 bits");
     ExpandedPage<source.cellCount> page{};
     page.header.codePage = source.codePage;
     page.header.leads = {source.leads[0], source.leads[1]};
@@ -118,11 +119,17 @@ constexpr auto PAGE_950 = expandPage<3>();
 static_assert(PAGE_932.filled == PAGE_932.cells.size() && PAGE_936.filled == PAGE_936.cells.size()
               && PAGE_949.filled == PAGE_949.cells.size() && PAGE_950.filled == PAGE_950.cells.size());
 
-struct Page {
+} // namespace
+
+struct DoubleBytePage {
     const PageHeader *header;
     const Row *rows;
     const char16_t *cells;
 };
+
+namespace {
+
+using Page = DoubleBytePage;
 
 const Page *findPage(int codePage)
 {
@@ -188,30 +195,36 @@ char32_t decodeSingleByte(int codePage, unsigned char byte)
 
 DoubleByteDecoder::DoubleByteDecoder(int codePage)
     : m_codePage(codePage)
+    , m_page(findPage(codePage))
 {
 }
 
 void DoubleByteDecoder::reset(int codePage)
 {
     m_codePage = codePage;
+    m_page = findPage(codePage);
     m_lead = 0;
 }
 
 DecodedBytes DoubleByteDecoder::push(unsigned char byte)
 {
     DecodedBytes decoded;
+    if (!m_page) {
+        decoded.chars[decoded.count++] = decodeByte(m_codePage, byte);
+        return decoded;
+    }
     if (m_lead) {
-        const char32_t c = decodeDoubleByte(m_codePage, m_lead, byte);
+        const char32_t c = pair(*m_page, m_lead, byte);
         m_lead = 0;
         decoded.chars[decoded.count++] = c;
         if (c != UNDEFINED || byte >= 0x80)
             return decoded;
         // An ASCII byte is never a lead byte, so it is complete on its own.
-    } else if (isLeadByte(m_codePage, byte)) {
+    } else if (byte >= 0x80 && isLead(*m_page, byte)) {
         m_lead = byte;
         return decoded;
     }
-    decoded.chars[decoded.count++] = decodeSingleByte(m_codePage, byte);
+    decoded.chars[decoded.count++] = byte < 0x80 ? byte : m_page->header->singles[byte - 0x80];
     return decoded;
 }
 

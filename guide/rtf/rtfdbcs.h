@@ -5,6 +5,8 @@
 
 namespace rtf {
 
+struct DoubleBytePage;
+
 // True for 932, 936, 949 and 950.
 bool isDoubleByteCodePage(int codePage);
 
@@ -51,6 +53,7 @@ public:
 
 private:
     int m_codePage;
+    const DoubleBytePage *m_page; // null for pages that are not double-byte
     unsigned char m_lead = 0;
 };
 
