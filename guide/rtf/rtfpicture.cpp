@@ -291,18 +291,39 @@ std::optional<PictureImage> imageOfDib(const Dib &dib)
             return std::nullopt;
         return image;
     }
+    // The 52- and 56-byte headers, which only add the masks to the 40-byte one, are not read by
+    // every loader: they become the 40-byte header with the three masks after it.
+    std::string_view header = dib.header;   // info header, masks and colour table as they come
+    std::string_view masks;
+    std::string_view colours;
+    const std::uint32_t headerSize = u32(header, 0);
+    const bool shortened = headerSize == 52 || headerSize == 56;
+    if (shortened) {
+        masks = dib.compression == BI_BITFIELDS ? header.substr(40, 12) : std::string_view();
+        colours = header.substr(headerSize);
+        header = header.substr(0, 40);
+    }
     constexpr std::uint32_t FILE_HEADER = 14;
-    const std::size_t total = FILE_HEADER + dib.header.size() + dib.pixels.size();
+    const std::size_t headers = FILE_HEADER + header.size() + masks.size() + colours.size();
+    const std::size_t total = headers + dib.pixels.size();
     if (total > std::numeric_limits<std::uint32_t>::max())
         return std::nullopt;
     PictureImage image{ImageFormat::Bmp, {}, static_cast<int>(dib.width), static_cast<int>(dib.height)};
-    image.bytes.reserve(total);
-    image.bytes += "BM";
-    putU32(image.bytes, static_cast<std::uint32_t>(total));
-    putU32(image.bytes, 0);   // two reserved words
-    putU32(image.bytes, static_cast<std::uint32_t>(FILE_HEADER + dib.header.size()));
-    image.bytes += dib.header;
-    image.bytes += dib.pixels;
+    std::string &out = image.bytes;
+    out.reserve(total);
+    out += "BM";
+    putU32(out, static_cast<std::uint32_t>(total));
+    putU32(out, 0);   // two reserved words
+    putU32(out, static_cast<std::uint32_t>(headers));
+    if (shortened) {
+        putU32(out, 40);
+        out += header.substr(4);
+    } else {
+        out += header;
+    }
+    out += masks;
+    out += colours;
+    out += dib.pixels;
     return image;
 }
 

@@ -312,6 +312,13 @@ std::vector<DibLayout> dibLayouts()
     used.u32(0xFF0000).u32(0x00FF00).u32(0x0000FF);
     used.u8(0).u8(0).zeros(2).u8(2).u8(1).zeros(2);
     rows.push_back({"ColourTableOfColoursUsed", used.str(), qRgb(0, 0, 255)});
+    // The 56-byte header, masks inside (red, green, blue, alpha), with an 8-bit-screen palette.
+    Bytes v3 = infoHeader(2, 2, 32, 3, 1);
+    v3.u32(0x00FF0000).u32(0x0000FF00).u32(0x000000FF).u32(0xFF000000).u32(0x123456);
+    v3.u32(0xFF00FF00).u32(0xFF00FF00).u32(0xFF0000FF).u32(0xFF0000FF);
+    std::string v3Header = v3.str();
+    v3Header[0] = 56;
+    rows.push_back({"HeaderOf56BytesWithMasksAndPalette", v3Header, qRgb(0, 0, 255)});
     // The old core header: 16-bit sizes and colour triples.
     Bytes core;
     core.u32(12).u16(2).u16(2).u16(1).u16(4);
