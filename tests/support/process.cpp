@@ -100,7 +100,9 @@ void killProcess(pid_t pid)
     if (pid <= 0)
         return;
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    // Already reaped (ECHILD): the id may belong to another process by now.
+    if (done == pid || (done < 0 && errno == ECHILD))
         return;
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
