@@ -17,6 +17,9 @@ except (ImportError, ValueError) as error:
     print(f"atspi_tree: no AT-SPI bindings ({error}); Debian package gir1.2-atspi-2.0", file=sys.stderr)
     sys.exit(1)
 
+# The fields of a line. Texts have backslashes, tabs and line feeds escaped; states and the names
+# of the labels are comma-separated; text is "=" and the content for an object with a text
+# interface and empty for one without, caret its caret offset and selection "start-end" spans.
 FIELDS = "depth role name states labelled-by text caret selection".split()
 # States a test may ask about; the rest would only make the lines longer.
 STATES = {
