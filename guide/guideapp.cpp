@@ -1,13 +1,11 @@
-// Application-wide set-up of the guide: font, icon, names, and the start-up failure guard.
+// Application-wide set-up of the guide: the default font, the icon, the names and version, and
+// the accessible interfaces, all set before the first window exists.
 #include "guideapp.h"
 
-#include <QApplication>
-#include <QByteArray>
-#include <QList>
-#include <QString>
+#include "accessibility.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <QApplication>
+#include <QString>
 
 QFont guideFont()
 {
@@ -37,68 +35,5 @@ void prepareApplication(QApplication &app)
     QGuiApplication::setDesktopFileName(QStringLiteral("org.example.morva_talindos"));
     QApplication::setFont(guideFont());
     app.setWindowIcon(guideIcon());
-}
-
-namespace {
-
-// The file and function names of a message context point to literals, so only the category,
-// which need not, is copied.
-struct HeldMessage {
-    QtMsgType type;
-    const char *file;
-    int line;
-    const char *function;
-    QByteArray category;
-    QString text;
-};
-
-QtMessageHandler previousHandler = nullptr;
-QList<HeldMessage> *heldMessages = nullptr;
-
-void startupHandler(QtMsgType type, const QMessageLogContext &context, const QString &text)
-{
-    if (type != QtFatalMsg) {
-        heldMessages->append({type, context.file, context.line, context.function, QByteArray(context.category), text});
-        return;
-    }
-    // A fatal message while the application object is being made means that no window system
-    // could be reached; Qt would abort right after this handler returns.
-    if (text.contains(QLatin1String("platform plugin"))) {
-        const char *display = std::getenv("DISPLAY");
-        std::fprintf(stderr,
-                     "morva-talindos: no se puede abrir la pantalla (DISPLAY=%s); este programa necesita un "
-                     "escritorio grafico\n",
-                     display && *display ? display : "sin definir");
-    } else {
-        std::fprintf(stderr, "morva-talindos: %s\n", qPrintable(text.section(QLatin1Char('\n'), 0, 0)));
-    }
-    std::fflush(stderr);
-    // Straight out: nothing of the half-made application may run its clean-up.
-    std::_Exit(1);
-}
-
-} // namespace
-
-DisplayFailureGuard::DisplayFailureGuard()
-{
-    heldMessages = new QList<HeldMessage>;
-    previousHandler = qInstallMessageHandler(startupHandler);
-}
-
-DisplayFailureGuard::~DisplayFailureGuard()
-{
-    release();
-}
-
-void DisplayFailureGuard::release()
-{
-    if (!heldMessages)
-        return;
-    qInstallMessageHandler(previousHandler);
-    for (const HeldMessage &message : *heldMessages) {
-        const QMessageLogContext context(message.file, message.line, message.function, message.category.constData());
-        qt_message_output(message.type, context, message.text);
-    }
-    delete heldMessages;
-    heldMessages = nullptr;
+    installAccessibleInterfaces();
 }

@@ -1,6 +1,5 @@
 // What the guide sets up on its application object before any window exists: the default font
-// of every caption, the program's icon and name, and a clear answer when no display can be
-// opened.
+// of every caption, the program's icon and name, and its accessible interfaces.
 #pragma once
 
 #include <QFont>
@@ -15,18 +14,6 @@ QFont guideFont();
 // The program's icon, 16x16 and 32x32.
 QIcon guideIcon();
 
-// Sets the default font, the window icon and the program's name and version on app.
+// Sets the default font, the window icon and the program's name and version on app, and installs
+// the guide's accessible interfaces.
 void prepareApplication(QApplication &app);
-
-// While one of these lives, a failure of the window system to start ends the program with one
-// line on stderr and exit status 1, instead of the toolkit's abort. Messages the toolkit prints
-// while starting are held back and passed on by release() or the destructor. One guard at a time.
-class DisplayFailureGuard
-{
-public:
-    DisplayFailureGuard();
-    ~DisplayFailureGuard();
-    void release();
-    DisplayFailureGuard(const DisplayFailureGuard &) = delete;
-    DisplayFailureGuard &operator=(const DisplayFailureGuard &) = delete;
-};

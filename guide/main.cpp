@@ -1,5 +1,6 @@
 // morva-talindos: creates the guide window hidden, runs its load step (the welcome message), then
 // shows the window and runs until it is closed.
+#include "displayfailureguard.h"
 #include "guideapp.h"
 #include "morva.h"
 

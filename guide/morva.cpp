@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <QStyle>
@@ -190,6 +191,9 @@ void morva::createDescriptionFrame()
         if (!readRtfInto(RichTextBox1->document(), rtf, &error))
             qWarning("morva-talindos: descripcion.rtf: %s", qPrintable(error));
     }
+    // Filling the document carries the box's own cursor along to the end; reading starts at the
+    // top, for the eye and for a screen reader alike.
+    RichTextBox1->moveCursor(QTextCursor::Start);
 }
 
 void morva::createSubstanceFrame()
@@ -204,6 +208,11 @@ void morva::createSubstanceFrame()
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setFocusPolicy(Qt::StrongFocus);
     Combo1->setEditText(QStringLiteral("selecciona una substancia"));
+    // The selector receives the focus when the window opens, and then, as on the desktop the
+    // design comes from, its text is selected and typing replaces it. Qt selects the text only
+    // when the focus comes from the keyboard (Tab), not when a window opens with it, so the
+    // selection is made here; the focus that arrives with the window keeps it.
+    Combo1->lineEdit()->selectAll();
     QPalette palette = Combo1->palette();
     for (const QPalette::ColorRole role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText})
         palette.setColor(role, WHITE);
@@ -216,6 +225,10 @@ void morva::createSubstanceFrame()
     Label3 = newLabel(Frame1, "Label3", QStringLiteral("Status legal:"), LIGHT_GREEN);
     Label2 = newLabel(Frame1, "Label2", QStringLiteral("Categoria:"), LIGHT_GREEN);
     Label1 = newLabel(Frame1, "Label1", QStringLiteral("Substancia:"), LIGHT_YELLOW);
+    // The caption beside the selector says what it is for; as its buddy, assistive technology
+    // reads it as the selector's label. Without an access-key mark in the caption, nothing else
+    // changes.
+    Label1->setBuddy(Combo1);
 }
 
 void morva::createFooter(const QString &credit)

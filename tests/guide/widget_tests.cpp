@@ -205,7 +205,7 @@ TEST(Controls, FrameLinesRunAboveTheControlsInsideThem)
 
 TEST(Controls, AccessibleNamesLetAScreenReaderTellThemApart)
 {
-    const morva window(WEB, CREDIT);
+    morva window(WEB, CREDIT);
     EXPECT_EQ(window.Frame1->accessibleName(), QStringLiteral("Substancia"));
     EXPECT_EQ(window.Frame2->accessibleName(), QStringLiteral("Descripcion"));
     EXPECT_EQ(window.Combo1->accessibleName(), QStringLiteral("Substancia"));
@@ -214,6 +214,16 @@ TEST(Controls, AccessibleNamesLetAScreenReaderTellThemApart)
     QAccessibleInterface *footer = QAccessible::queryAccessibleInterface(window.Label5);
     ASSERT_NE(footer, nullptr);
     EXPECT_EQ(footer->text(QAccessible::Name), window.Label5->text());
+    // What the accessibility bridge passes on: the selector by what it is for, its text as its
+    // value, the caption beside it as its label, and the window as a window.
+    QAccessibleInterface *selector = QAccessible::queryAccessibleInterface(window.Combo1);
+    ASSERT_NE(selector, nullptr);
+    EXPECT_EQ(selector->text(QAccessible::Name), QStringLiteral("Substancia"));
+    EXPECT_EQ(selector->text(QAccessible::Value), QStringLiteral("selecciona una substancia"));
+    EXPECT_EQ(window.Label1->buddy(), window.Combo1);
+    QAccessibleInterface *top = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->role(), QAccessible::Window);
 }
 
 // ---- The window itself

@@ -1,7 +1,8 @@
 // The guide as a real program on a private X server (Xvfb, started per test with -displayfd so
 // that parallel tests never share a display): what the window system sees of the welcome box and
-// of the window, read through Xlib, and the keyboard through XTest. No window manager runs, so
-// the hints the guide gives the window manager are read as properties.
+// of the window, read through Xlib, the keyboard through XTest, and what a screen reader reads
+// through AT-SPI on a private session bus. No window manager runs, so the hints the guide gives
+// the window manager are read as properties.
 #include "process.h"
 #include "welcome.h"
 
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -61,6 +63,13 @@ class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        startDisplay();
+        if (!HasFatalFailure())
+            startProgram({});
+    }
+
+    void startDisplay()
+    {
         int ready[2];
         ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
         server = spawnProcess({MORVA_XVFB, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
@@ -78,23 +87,41 @@ protected:
         // Every map and unmap of a top-level window, in order, from before the program starts.
         XSelectInput(display, root, SubstructureNotifyMask);
         XSync(display, False);
+    }
 
-        program = spawnProcess({MORVA_PROGRAM},
-                               {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=", "XAUTHORITY="},
-                               false);
+    // Starts the guide on the private display; `environment` adds to or overrides its variables.
+    void startProgram(const std::vector<std::string> &environment)
+    {
+        std::vector<std::string> variables = {"DISPLAY=" + displayName, "QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=",
+                                              "XAUTHORITY="};
+        variables.insert(variables.end(), environment.begin(), environment.end());
+        program = spawnProcess({MORVA_PROGRAM}, variables, false);
         ASSERT_GT(program.pid, 0);
     }
 
     void TearDown() override
     {
         killProcess(program.pid);
+        program.pid = -1;
         if (display)
             XCloseDisplay(display);
-        if (server.pid > 0) {
-            kill(server.pid, SIGTERM);
-            if (!waitForExit(server.pid, 5s))
-                killProcess(server.pid);
-        }
+        display = nullptr;
+        terminate(server);
+    }
+
+    // Ends a helper politely, then by force; its process id is forgotten so that it is never
+    // signalled again once another process may hold it.
+    static void terminate(Spawned &helper)
+    {
+        if (helper.pid <= 0)
+            return;
+        kill(helper.pid, SIGTERM);
+        if (!waitForExit(helper.pid, 5s))
+            killProcess(helper.pid);
+        helper.pid = -1;
+        if (helper.output != -1)
+            close(helper.output);
+        helper.output = -1;
     }
 
     std::string stringProperty(Window window, const char *name)
@@ -194,12 +221,23 @@ protected:
         return text;
     }
 
+    // Presses and releases one key, with Shift held down when asked.
+    void tap(KeySym key, bool shift = false)
+    {
+        const KeyCode code = XKeysymToKeycode(display, key);
+        const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+        if (shift)
+            XTestFakeKeyEvent(display, shiftCode, True, 0);
+        XTestFakeKeyEvent(display, code, True, 0);
+        XTestFakeKeyEvent(display, code, False, 0);
+        if (shift)
+            XTestFakeKeyEvent(display, shiftCode, False, 0);
+        XFlush(display);
+    }
+
     void pressEnter()
     {
-        const KeyCode enter = XKeysymToKeycode(display, XK_Return);
-        XTestFakeKeyEvent(display, enter, True, 0);
-        XTestFakeKeyEvent(display, enter, False, 0);
-        XFlush(display);
+        tap(XK_Return);
     }
 
     bool hasFocus(Window window)
@@ -389,6 +427,327 @@ TEST_F(RealWindow, CloseRequestEndsTheProgramAtOnceWithStatusZero)
     ASSERT_TRUE(status) << "still running after the close request";
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
     EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
+// ---- What a screen reader reads
+
+// One object of the accessible tree, as atspi_tree.py prints it.
+struct AccessibleNode {
+    int depth = 0;
+    std::string role;
+    std::string name;
+    std::set<std::string> states;
+    std::vector<std::string> labelledBy;
+    std::optional<std::string> text; // only for objects with a text interface
+    int caret = -1;
+    std::string selections; // "start-end", comma-separated
+};
+
+std::string unescaped(const std::string &field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char next = field[++i];
+        out += next == 'n' ? '\n' : next == 't' ? '\t' : next;
+    }
+    return out;
+}
+
+std::vector<std::string> splitOn(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// The tree from the script's output; lines that are not tree lines (warnings) are left out.
+std::vector<AccessibleNode> parseTree(const std::string &output)
+{
+    std::vector<AccessibleNode> tree;
+    for (const std::string &line : splitOn(output, '\n')) {
+        const std::vector<std::string> fields = splitOn(line, '\t');
+        if (fields.size() != 8 || fields[0].empty() || fields[0].find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        AccessibleNode node;
+        node.depth = std::stoi(fields[0]);
+        node.role = fields[1];
+        node.name = unescaped(fields[2]);
+        for (const std::string &state : splitOn(fields[3], ','))
+            if (!state.empty())
+                node.states.insert(state);
+        for (const std::string &label : splitOn(fields[4], ','))
+            if (!label.empty())
+                node.labelledBy.push_back(unescaped(label));
+        if (!fields[5].empty())
+            node.text = unescaped(fields[5].substr(1));
+        if (!fields[6].empty())
+            node.caret = std::stoi(fields[6]);
+        node.selections = fields[7];
+        tree.push_back(node);
+    }
+    return tree;
+}
+
+const AccessibleNode *findNode(const std::vector<AccessibleNode> &tree, const std::string &role, const std::string &name)
+{
+    const auto found = std::find_if(tree.begin(), tree.end(),
+                                    [&](const AccessibleNode &node) { return node.role == role && node.name == name; });
+    return found == tree.end() ? nullptr : &*found;
+}
+
+// The first child of tree[parent] with the role, or nullptr.
+const AccessibleNode *childWithRole(const std::vector<AccessibleNode> &tree, const AccessibleNode *parent,
+                                    const std::string &role)
+{
+    if (!parent)
+        return nullptr;
+    for (auto at = tree.begin() + (parent - tree.data()) + 1; at != tree.end() && at->depth > parent->depth; ++at) {
+        if (at->depth == parent->depth + 1 && at->role == role)
+            return &*at;
+    }
+    return nullptr;
+}
+
+// The role of what a screen reader announces as focused: the outermost object in the focused
+// state, since a control's inner parts share its focus. "nothing" when none is.
+std::string focusedRole(const std::vector<AccessibleNode> &tree)
+{
+    for (const AccessibleNode &node : tree) {
+        if (node.states.count("focused"))
+            return node.role;
+    }
+    return "nothing";
+}
+
+// The selector's text field: the text child of the one combo box.
+const AccessibleNode *selectorField(const std::vector<AccessibleNode> &tree)
+{
+    const auto box = std::find_if(tree.begin(), tree.end(), [](const AccessibleNode &node) { return node.role == "combo box"; });
+    return box == tree.end() ? nullptr : childWithRole(tree, &*box, "text");
+}
+
+// The guide with what a screen reader needs beside it: a private session bus, the AT-SPI bus
+// launcher, which starts the accessibility bus, and the registry on that bus. The program runs
+// with Qt's accessibility bridge on. No window manager runs, so the test gives the window the
+// input focus once it is mapped, as a window manager gives it to a window that opens.
+class ScreenReader : public RealWindow {
+protected:
+    void SetUp() override
+    {
+        if (*MORVA_ATSPI_MISSING)
+            GTEST_SKIP() << "no AT-SPI set-up: " << MORVA_ATSPI_MISSING;
+        // The bus launcher starts the accessibility bus itself; its orphans come to this
+        // process, which ends them too.
+        adoptOrphans();
+        startDisplay();
+        if (HasFatalFailure())
+            return;
+        startAccessibility();
+        if (HasFatalFailure())
+            return;
+        startProgram({"DBUS_SESSION_BUS_ADDRESS=" + sessionBus, "AT_SPI_BUS_ADDRESS=",
+                      "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+    }
+
+    void TearDown() override
+    {
+        killProcess(program.pid);
+        program.pid = -1;
+        terminate(registry);
+        terminate(launcher);
+        terminate(bus);
+        RealWindow::TearDown();
+        endOrphans(5s);
+    }
+
+    void startAccessibility()
+    {
+        int ready[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        bus = spawnProcess({MORVA_DBUS_DAEMON, "--config-file=" MORVA_SESSION_BUS_CONFIG, "--nofork", "--print-address=3"},
+                           {}, false, ready[1]);
+        close(ready[1]);
+        sessionBus = readLine(ready[0], PATIENCE);
+        close(ready[0]);
+        ASSERT_FALSE(sessionBus.empty()) << "the session bus did not start";
+
+        launcher = spawnProcess({MORVA_ATSPI_BUS_LAUNCHER}, helperEnvironment(), false);
+        ASSERT_GT(launcher.pid, 0);
+        std::string accessibilityBus;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const RunResult reply = runProcess({MORVA_DBUS_SEND, "--bus=" + sessionBus, "--print-reply=literal",
+                                                    "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"},
+                                                   {}, 5s);
+                if (reply.status && WIFEXITED(*reply.status) && WEXITSTATUS(*reply.status) == 0) {
+                    accessibilityBus = reply.output.substr(reply.output.find_first_not_of(" \t"));
+                    accessibilityBus.erase(accessibilityBus.find_last_not_of(" \t\n") + 1);
+                }
+                return !accessibilityBus.empty();
+            },
+            PATIENCE))
+            << "the AT-SPI bus launcher did not answer";
+
+        registry = spawnProcess({MORVA_ATSPI_REGISTRYD}, helperEnvironment(), false);
+        ASSERT_GT(registry.pid, 0);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const RunResult reply = runProcess({MORVA_DBUS_SEND, "--bus=" + accessibilityBus, "--print-reply=literal",
+                                                    "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                    "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.atspi.Registry"},
+                                                   {}, 5s);
+                return reply.output.find("true") != std::string::npos;
+            },
+            PATIENCE))
+            << "the AT-SPI registry did not come onto the accessibility bus";
+    }
+
+    std::vector<std::string> helperEnvironment() const
+    {
+        return {"DISPLAY=" + displayName, "DBUS_SESSION_BUS_ADDRESS=" + sessionBus, "AT_SPI_BUS_ADDRESS="};
+    }
+
+    // The guide's accessible tree as the registry gives it now; empty while it is not there.
+    std::vector<AccessibleNode> tree()
+    {
+        const RunResult run = runProcess({MORVA_PYTHON3, MORVA_ATSPI_TREE, "morva-talindos"}, helperEnvironment(), PATIENCE);
+        lastOutput = run.output;
+        return parseTree(run.output);
+    }
+
+    // Reads the tree until `holds` is true of it or PATIENCE passes; returns the last one read.
+    std::vector<AccessibleNode> treeWhen(const std::function<bool(const std::vector<AccessibleNode> &)> &holds)
+    {
+        std::vector<AccessibleNode> last;
+        waitUntil(
+            [&] {
+                last = tree();
+                return holds(last);
+            },
+            PATIENCE);
+        return last;
+    }
+
+    std::vector<AccessibleNode> treeWithFocusOn(const std::string &role)
+    {
+        return treeWhen([&](const std::vector<AccessibleNode> &t) { return focusedRole(t) == role; });
+    }
+
+    // The window, shown after the box, with the input focus.
+    std::optional<TopWindow> focusedMainWindow()
+    {
+        std::optional<TopWindow> window = mainWindow();
+        if (window) {
+            XSetInputFocus(display, window->id, RevertToParent, CurrentTime);
+            XFlush(display);
+        }
+        return window;
+    }
+
+    Spawned bus;
+    Spawned launcher;
+    Spawned registry;
+    std::string sessionBus;
+    std::string lastOutput;
+};
+
+// The roles of the two controls that take the focus.
+const std::string SELECTOR = "combo box";
+const std::string DESCRIPTION = "text";
+
+TEST_F(ScreenReader, TreeHasTheWindowAsAFrameWithItsControlsNamedAndTheSelectorLabelled)
+{
+    ASSERT_TRUE(focusedMainWindow());
+    const std::vector<AccessibleNode> t = treeWhen([](const std::vector<AccessibleNode> &t) {
+        return std::any_of(t.begin(), t.end(), [](const AccessibleNode &node) { return node.name == WINDOW_TITLE; });
+    });
+    ASSERT_FALSE(t.empty()) << lastOutput;
+
+    // The outline of what the guide made; the text box's own viewport and scroll bars, deeper
+    // down, are Qt's.
+    std::string outline;
+    for (const AccessibleNode &node : t) {
+        if (node.depth <= 3 || (node.role != "filler" && node.role != "scroll bar"))
+            outline += std::to_string(node.depth) + " " + node.role + " " + node.name + "\n";
+    }
+    EXPECT_EQ(outline, "0 application morva-talindos\n"
+                       "1 frame " + WINDOW_TITLE + "\n"
+                       "2 panel Descripcion\n"
+                       "3 text Descripcion\n"
+                       "2 panel Substancia\n"
+                       "3 combo box Substancia\n"
+                       "4 list \n"
+                       "4 text \n"
+                       "3 label Precio:\n"
+                       "3 label Substancia(s) activa(s):\n"
+                       "3 label Status legal:\n"
+                       "3 label Categoria:\n"
+                       "3 label Substancia:\n"
+                       "2 label   Patrocina: www.morva.example               Equipo Morva\n");
+
+    const auto box = std::find_if(t.begin(), t.end(), [](const AccessibleNode &node) { return node.role == "combo box"; });
+    ASSERT_NE(box, t.end());
+    const AccessibleNode *selector = &*box;
+    EXPECT_EQ(selector->name, "Substancia") << "named for what it is for, not after its text";
+    // The caption beside it, not only the frame around it, which screen readers pass over.
+    std::string labels;
+    for (const std::string &label : selector->labelledBy)
+        labels += "[" + label + "]";
+    EXPECT_NE(labels.find("[Substancia:]"), std::string::npos) << labels;
+    EXPECT_TRUE(selector->states.count("editable"));
+    const AccessibleNode *field = childWithRole(t, selector, "text");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text, "selecciona una substancia");
+
+    const AccessibleNode *description = findNode(t, "text", "Descripcion");
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->text, "descripcion");
+}
+
+TEST_F(ScreenReader, FocusIsInTheSelectorAfterTheBoxAndTabAndShiftTabMoveItBetweenTheTwo)
+{
+    ASSERT_TRUE(focusedMainWindow());
+    EXPECT_EQ(focusedRole(treeWithFocusOn(SELECTOR)), SELECTOR) << lastOutput;
+    tap(XK_Tab);
+    EXPECT_EQ(focusedRole(treeWithFocusOn(DESCRIPTION)), DESCRIPTION) << lastOutput;
+    tap(XK_Tab, true);
+    EXPECT_EQ(focusedRole(treeWithFocusOn(SELECTOR)), SELECTOR) << lastOutput;
+}
+
+TEST_F(ScreenReader, TypingAtTheSelectorsFirstFocusReplacesItsText)
+{
+    ASSERT_TRUE(focusedMainWindow());
+    const std::vector<AccessibleNode> before = treeWithFocusOn(SELECTOR);
+    const AccessibleNode *field = selectorField(before);
+    ASSERT_TRUE(field) << lastOutput;
+    EXPECT_EQ(field->selections, "0-25") << "the whole text is selected when the window opens";
+
+    for (const KeySym key : {XK_x, XK_y, XK_z})
+        tap(key);
+    const auto typed = [](const std::vector<AccessibleNode> &t) {
+        const AccessibleNode *f = selectorField(t);
+        return f && f->text && f->text->find("xyz") != std::string::npos;
+    };
+    const std::vector<AccessibleNode> after = treeWhen(typed);
+    field = selectorField(after);
+    ASSERT_TRUE(field) << lastOutput;
+    EXPECT_EQ(field->text, "xyz");
+}
+
+TEST_F(ScreenReader, DescriptionIsReadFromItsStart)
+{
+    ASSERT_TRUE(focusedMainWindow());
+    const std::vector<AccessibleNode> t = treeWithFocusOn(SELECTOR);
+    const AccessibleNode *description = findNode(t, "text", "Descripcion");
+    ASSERT_TRUE(description) << lastOutput;
+    EXPECT_EQ(description->caret, 0);
 }
 
 struct NoDisplayCase {

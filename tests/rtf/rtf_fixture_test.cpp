@@ -11,15 +11,15 @@
 //   the character after a \uN? fallback.
 // - the source: for pandoc's own RTF, which both readers above misread, the Markdown it was written
 //   from, rendered as plain text by pandoc.
+#include "process.h"
 #include "rtfplaintext.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <chrono>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,24 +39,19 @@ std::string readFile(const fs::path &path)
 }
 
 struct CommandRun {
-    int status = -1;
+    int status = -1; // the exit status, or -1 when the program was killed or did not end in time
     std::string out;
     std::string err;
 };
 
-// Runs a shell command with stdout and stderr captured in files of a directory of its own.
-CommandRun runCommand(const std::string &command, const std::string &tag)
+// Runs a program with `input` on its stdin and its stdout and stderr captured apart.
+CommandRun runCommand(const std::vector<std::string> &argv, const std::string &input = {})
 {
-    const fs::path dir = fs::temp_directory_path() / ("rtf_fixture_" + tag + "_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path out = dir / "out";
-    const fs::path err = dir / "err";
+    const SeparateRunResult raw = runProcessWithInput(argv, {}, input, std::chrono::seconds(60));
     CommandRun run;
-    const int raw = std::system((command + " >'" + out.string() + "' 2>'" + err.string() + "'").c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = readFile(out);
-    run.err = readFile(err);
-    fs::remove_all(dir);
+    run.status = raw.status && WIFEXITED(*raw.status) ? WEXITSTATUS(*raw.status) : -1;
+    run.out = raw.out;
+    run.err = raw.err;
     return run;
 }
 
@@ -205,17 +200,16 @@ std::vector<std::string> referenceWords(const Fixture &fixture, const fs::path &
     std::string text;
     switch (fixture.reference) {
     case Reference::Unrtf:
-        run = runCommand("'" UNRTF_PROGRAM "' --html '" + path.string() + "'", fixture.name);
+        run = runCommand({UNRTF_PROGRAM, "--html", path.string()});
         text = htmlText(run.out, unrtfEntities());
         break;
     case Reference::PandocRtf:
-        run = runCommand("'" PANDOC_PROGRAM "' -f rtf -t plain --wrap=none '" + path.string() + "'", fixture.name);
+        run = runCommand({PANDOC_PROGRAM, "-f", "rtf", "-t", "plain", "--wrap=none", path.string()});
         text = run.out;
         break;
     case Reference::PandocSource:
-        run = runCommand("'" PANDOC_PROGRAM "' -f markdown -t plain --wrap=none '"
-                             + (fs::path(RTF_TEST_DATA) / fixture.source).string() + "'",
-                         fixture.name);
+        run = runCommand({PANDOC_PROGRAM, "-f", "markdown", "-t", "plain", "--wrap=none",
+                          (fs::path(RTF_TEST_DATA) / fixture.source).string()});
         text = run.out;
         break;
     }
@@ -262,7 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Writers, RealDocument, testing::ValuesIn(FIXTURES),
 
 TEST(Rtf2text, PrintsTheGuideDocument)
 {
-    const CommandRun run = runCommand("'" RTF2TEXT_PROGRAM "' '" RTF_GUIDE_DOCUMENT "'", "guide");
+    const CommandRun run = runCommand({RTF2TEXT_PROGRAM, RTF_GUIDE_DOCUMENT});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "descripcion\n");
     EXPECT_EQ(run.err, "");
@@ -270,14 +264,14 @@ TEST(Rtf2text, PrintsTheGuideDocument)
 
 TEST(Rtf2text, ReadsStandardInput)
 {
-    const CommandRun run = runCommand("printf '{\\\\rtf1 caf\\\\u233?}' | '" RTF2TEXT_PROGRAM "'", "stdin");
+    const CommandRun run = runCommand({RTF2TEXT_PROGRAM}, "{\\rtf1 caf\\u233?}");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "café\n");
 }
 
 TEST(Rtf2text, BadDocumentGivesStatusOneAndTheTextBeforeTheFault)
 {
-    const CommandRun run = runCommand("printf '{\\\\rtf1 abc\\\\par de' | '" RTF2TEXT_PROGRAM "' -", "bad");
+    const CommandRun run = runCommand({RTF2TEXT_PROGRAM, "-"}, "{\\rtf1 abc\\par de");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "abc\nde\n");
     EXPECT_EQ(run.err, "rtf2text: standard input: the document ends too early: unclosed group or cut escape at byte 17\n");
@@ -285,12 +279,12 @@ TEST(Rtf2text, BadDocumentGivesStatusOneAndTheTextBeforeTheFault)
 
 TEST(Rtf2text, NotRtfAndMissingFileGiveStatusOne)
 {
-    const CommandRun notRtf = runCommand("printf 'hola' | '" RTF2TEXT_PROGRAM "'", "notrtf");
+    const CommandRun notRtf = runCommand({RTF2TEXT_PROGRAM}, "hola");
     EXPECT_EQ(notRtf.status, 1);
     EXPECT_EQ(notRtf.out, "");
     EXPECT_NE(notRtf.err.find("not an RTF document"), std::string::npos) << notRtf.err;
 
-    const CommandRun missing = runCommand("'" RTF2TEXT_PROGRAM "' /nonexistent/file.rtf", "missing");
+    const CommandRun missing = runCommand({RTF2TEXT_PROGRAM, "/nonexistent/file.rtf"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "rtf2text: /nonexistent/file.rtf: No such file or directory\n");
 }
@@ -311,10 +305,9 @@ TEST(Rtf2text, ReadsALongDocumentTheSameWithAnyNumberOfThreads)
 
     const fs::path path = fs::temp_directory_path() / ("rtf2text_long_" + std::to_string(::getpid()) + ".rtf");
     std::ofstream(path, std::ios::binary) << document;
-    const std::string file = "'" + path.string() + "'";
-    const CommandRun one = runCommand("'" RTF2TEXT_PROGRAM "' -j 1 " + file, "one");
-    const CommandRun every = runCommand("'" RTF2TEXT_PROGRAM "' " + file, "every");
-    const CommandRun three = runCommand("'" RTF2TEXT_PROGRAM "' -j3 " + file, "three");
+    const CommandRun one = runCommand({RTF2TEXT_PROGRAM, "-j", "1", path.string()});
+    const CommandRun every = runCommand({RTF2TEXT_PROGRAM, path.string()});
+    const CommandRun three = runCommand({RTF2TEXT_PROGRAM, "-j3", path.string()});
     fs::remove(path);
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_GT(one.out.size(), 100u * 1024u);
@@ -333,8 +326,12 @@ class Rtf2textThreads : public testing::TestWithParam<ThreadOption> {};
 
 TEST_P(Rtf2textThreads, AreCheckedBeforeReading)
 {
-    const CommandRun run = runCommand("'" RTF2TEXT_PROGRAM "' " + std::string(GetParam().arguments) + " '" RTF_GUIDE_DOCUMENT "'",
-                                      GetParam().name);
+    std::vector<std::string> argv = {RTF2TEXT_PROGRAM};
+    std::istringstream arguments(GetParam().arguments);
+    for (std::string argument; arguments >> argument;)
+        argv.push_back(argument);
+    argv.push_back(RTF_GUIDE_DOCUMENT);
+    const CommandRun run = runCommand(argv);
     if (*GetParam().error == '\0') {
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, "descripcion\n");

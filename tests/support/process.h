@@ -1,5 +1,6 @@
-// Starting and waiting for child processes in tests, always with a deadline so that no test
-// waits without end.
+// Child processes for the tests and benchmarks: starting them with a prepared environment,
+// waiting for them, reading what they print, always with a deadline so that no test waits
+// without end, and ending every one of them by its process id.
 #pragma once
 
 #include <sys/types.h>
@@ -40,3 +41,22 @@ struct RunResult {
 };
 RunResult runProcess(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                      std::chrono::milliseconds timeout);
+
+// Runs a command to its end within `timeout` with `input` on its stdin; returns its wait status
+// (nullopt on timeout, after which it is killed) and its stdout and stderr apart.
+struct SeparateRunResult {
+    std::optional<int> status;
+    std::string out;
+    std::string err;
+};
+SeparateRunResult runProcessWithInput(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                                      const std::string &input, std::chrono::milliseconds timeout);
+
+// Makes this process the one that inherits the orphans of its descendants, so that a helper
+// which starts programs of its own (a bus launcher starting its bus) leaves nothing behind
+// unseen: endOrphans() then finds them.
+void adoptOrphans();
+
+// Ends every child this process still has, its own and the adopted orphans: SIGTERM, then
+// SIGKILL for those still there after `grace`; reaps them all.
+void endOrphans(std::chrono::milliseconds grace);
