@@ -59,6 +59,7 @@ public:
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_rows.clear();
     }
 
     // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
@@ -119,6 +120,12 @@ public:
         add(Kind::RowEnd, 0);
         return full() ? 1 : 0;
     }
+    int rowDefinition(const RowDefinition &row) override
+    {
+        add(Kind::RowDefinition, m_rows.size());
+        m_rows.push_back(row);
+        return full() ? 1 : 0;
+    }
     int end(const ParaProps &props) override
     {
         add(Kind::End, paraIndex(props));
@@ -161,6 +168,9 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::RowDefinition:
+                value = handler.rowDefinition(m_rows[event.index]);
+                break;
             }
             if (value != 0) {
                 stopped.status = Status::Stopped;
@@ -173,7 +183,7 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, RowDefinition };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
@@ -214,6 +224,7 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<RowDefinition> m_rows;
 };
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler

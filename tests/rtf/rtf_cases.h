@@ -167,7 +167,10 @@ inline const TextCase BREAK_CASES[] = {
     {"TableEmptyCells", "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\intbl\\cell\\cell x\\cell\\row}", "\t\tx\n"},
     {"TableTwoRows", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell\\row\\trowd\\cellx1\\intbl b\\cell\\row}", "a\nb\n"},
     {"TableRowWithoutRowMark", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell\\pard b\\par}", "a\nb\n"},
-    {"NestedTableIsFlattened", "{\\rtf1\\trowd\\cellx1\\intbl\\itap2 x\\nestcell y\\nestcell{\\nestrow}a\\cell\\row}", "x\ty\t\na\n"},
+    {"NestedTableRowsOnLinesOfTheirOwn", "{\\rtf1\\trowd\\cellx1\\intbl\\itap2 x\\nestcell y\\nestcell{\\nestrow}a\\cell\\row}", "x\ty\na\n"},
+    {"NestedTableAfterCellText", "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl a\\cell b\\par\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\cellx1\\nestrow}\\itap1\\cell\\row after\\par}", "a\tb\nx\nafter\n"},
+    {"MergedCellAddsNoColumn", "{\\rtf1\\trowd\\clmgf\\cellx1\\clmrg\\cellx2\\cellx3\\intbl a\\cell\\cell c\\cell\\row}", "a\tc\n"},
+    {"VerticallyMergedCellKeepsItsColumn", "{\\rtf1\\trowd\\clvmgf\\cellx1\\cellx2\\intbl a\\cell b\\cell\\row\\trowd\\clvmrg\\cellx1\\cellx2\\intbl\\cell d\\cell\\row}", "a\tb\n\td\n"},
 };
 
 // Formatting: the character properties of each run and the paragraph properties of each end

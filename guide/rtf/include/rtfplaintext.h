@@ -1,5 +1,6 @@
 // The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
-// table cells separated by tabs and rows by line ends. Used by rtf2text, the tests and the benchmark.
+// table cells separated by tabs and rows by line ends (a nested table's rows on lines of their own).
+// Used by rtf2text, the tests and the benchmark.
 #pragma once
 
 #include "rtfreader.h"
@@ -30,6 +31,8 @@ public:
     int paragraphEnd(const ParaProps &props) override;
     int cellEnd(const ParaProps &props) override;
     int rowEnd() override;
+    int rowStart(int cells) override;
+    int rowDefinition(const RowDefinition &row) override;
     int end(const ParaProps &props) override;
 
 private:
@@ -43,6 +46,10 @@ private:
     bool m_cellPending = false;   // a cell ended; its tab is written once more content follows
     bool m_cellParagraphPending = false;   // a paragraph in a cell ended; a space if more follows
     bool m_lineOpen = false;      // text since the last line end
+    int m_rowDepth = 0;           // rows open, one per table depth
+    bool m_afterNested = false;   // a nested table just ended its line; its outer cell adds none
+    int m_cell = 0;               // the outer row's cells ended so far
+    std::string m_mergedCells;    // the outer row's cells, 'm' for each one merged into the cell before
 };
 
 // Reads `rtf` and returns its plain text; `result` (when given) receives the reader's result.
