@@ -175,6 +175,14 @@ inline const TextCase BREAK_CASES[] = {
 
 // Formatting: the character properties of each run and the paragraph properties of each end
 
+inline std::string repeated(std::string_view piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
 struct EventCase {
     std::string name;
     std::string rtf;
@@ -209,8 +217,21 @@ inline const EventCase FORMATTING_CASES[] = {
     {"ParagraphPropertiesPoppedWithGroup", "{\\rtf1{\\qc a\\par}b\\par}", "[]a|P(qc)[]b|P|E"},
     {"LineBreakInsideParagraph", "{\\rtf1 a\\line b\\par}", "[]a|L[]b|P|E"},
     {"TableRowsAndCells", "{\\rtf1\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row}",
-     "|R2:[]a|C[]b|C|/R|E"},
-    {"TableCellOutsideIntblGroup", "{\\rtf1\\trowd\\cellx1{\\intbl a\\par}\\cell\\row}", "|R1:[]a|P(intbl)|C|/R|E"},
+     "|D1[100 200]|R2:[]a|C[]b|C|D1[100 200]|/R|E"},
+    {"TableCellOutsideIntblGroup", "{\\rtf1\\trowd\\cellx1{\\intbl a\\par}\\cell\\row}", "|D1[1]|R1:[]a|P(intbl)|C|D1[1]|/R|E"},
+    {"RowDefinitionWrittenAgainAtTheEndWins", "{\\rtf1\\trowd\\cellx100\\intbl a\\cell{\\trowd\\cellx300\\row}}",
+     "|D1[100]|R1:[]a|C|D1[300]|/R|E"},
+    {"RowWithoutDefinitionHasNone", "{\\rtf1\\intbl a\\cell\\row}", "|R1:[]a|C|/R|E"},
+    {"NestedRowDefinedAtItsEnd",
+     "{\\rtf1\\trowd\\cellx500\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\cellx200\\nestrow}{\\nonesttables\\par}\\itap1\\cell\\row}",
+     "|D1[500]|R1:|R1:[]x|C|D2[200]|/R|C|D1[500]|/R|E"},
+    {"NestedRowLeftOpenEndsWithTheOuterCell", "{\\rtf1\\trowd\\cellx500\\intbl\\itap2 x\\nestcell\\itap1\\cell\\row}",
+     "|D1[500]|R1:|R1:[]x|C|/R|C|D1[500]|/R|E"},
+    {"NestedRowsClosedByTextOutsideTheTable", "{\\rtf1\\trowd\\cellx500\\intbl\\itap2 x\\nestcell\\pard y}",
+     "|D1[500]|R1:|R1:[]x|C|/R|D1[500]|/R[]y|E"},
+    {"NestedRowWithoutCell", "{\\rtf1\\pard\\intbl{\\*\\nesttableprops\\nestrow}\\pard a}", "|R1:|R1:|/R|/R[]a|E"},
+    {"NestingIsBounded", "{\\rtf1\\intbl\\itap200\\nestcell}", repeated("|R1:", 32) + "|C" + repeated("|/R", 32) + "|E"},
+    {"NestTablePropsTextIsNotShown", "{\\rtf1\\intbl a{\\*\\nesttableprops hidden\\nestrow}}", "|R1:[]a|R1:|/R|/R|E"},
 };
 
 // Errors: a value with the offset, and what came before is still delivered
