@@ -3,6 +3,7 @@
 // block behind.
 #include "rtfdocument.h"
 
+#include "rtfdocument_tables.h"
 #include "rtfreader.h"
 
 #include <QColor>
@@ -42,7 +43,7 @@ QFont::StyleHint styleHint(rtf::FontFamily family)
 
 class DocumentBuilder : public rtf::Handler {
 public:
-    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document) {}
+    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document), m_tables(m_cursor, m_colors) {}
 
     int font(const rtf::FontEntry &entry) override
     {
@@ -80,28 +81,17 @@ public:
         return 0;
     }
 
+    int rowDefinition(const rtf::RowDefinition &row) override
+    {
+        m_tables.rowDefinition(row);
+        return 0;
+    }
+
     int rowStart(int cells) override
     {
-        if (m_table) {
-            m_table->appendRows(1);
-            ++m_row;
-            if (cells > m_table->columns())
-                m_table->appendColumns(cells - m_table->columns());
-        } else {
-            // Inserted at the end of the last block, the table follows it; Qt keeps a block before
-            // and after every table, so a table at the very start has an empty block before it.
-            QTextTableFormat format;
-            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            format.setCellPadding(2);
-            format.setCellSpacing(0);
-            m_table = m_cursor.insertTable(1, cells, format);
-            m_row = 0;
-        }
-        m_column = 0;
-        m_inRow = true;
-        m_cellPending = false;
+        m_tables.rowStart(cells);
         m_needBlock = false;
-        m_cursor = m_table->cellAt(m_row, 0).firstCursorPosition();
+        m_blockHasContent = false;
         return 0;
     }
 
@@ -109,20 +99,19 @@ public:
     {
         prepare();
         m_cursor.setBlockFormat(blockFormat(props));
-        m_cellPending = true;
+        m_tables.cellEnd();
         return 0;
     }
 
     int rowEnd() override
     {
-        m_inRow = false;
-        m_cellPending = false;
+        m_tables.rowEnd();
         return 0;
     }
 
     int end(const rtf::ParaProps &props) override
     {
-        if (!m_needBlock && m_blockHasContent && !m_table)
+        if (!m_needBlock && m_blockHasContent && !m_tables.active())
             m_cursor.setBlockFormat(blockFormat(props));
         return 0;
     }
@@ -132,19 +121,18 @@ private:
     // or into a new block after a finished paragraph.
     void prepare()
     {
-        if (m_table && m_inRow && m_cellPending) {
-            m_cellPending = false;
-            ++m_column;
-            if (m_column >= m_table->columns())
-                m_table->appendColumns(1);
-            m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
-            m_needBlock = false;
-        } else if (m_table && !m_inRow) {
-            // Qt keeps an empty block after every table; the text that follows goes there.
-            m_cursor.setPosition(m_table->lastPosition() + 1);
-            m_table = nullptr;
+        switch (m_tables.prepare()) {
+        case TableBuilder::Move::Stay:
+            break;
+        case TableBuilder::Move::Fresh:
             m_needBlock = false;
             m_blockHasContent = false;
+            break;
+        case TableBuilder::Move::Append:
+            // A merged cell's content joins the cell it was merged into, in its last paragraph.
+            m_needBlock = false;
+            m_blockHasContent = true;
+            break;
         }
         if (m_needBlock) {
             m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -225,11 +213,7 @@ private:
     std::vector<rtf::Color> m_colors;
     bool m_needBlock = false;        // a paragraph ended; a new block opens with the next content
     bool m_blockHasContent = false;
-    QTextTable *m_table = nullptr;   // the table being filled, owned by the document
-    int m_row = 0;
-    int m_column = 0;
-    bool m_inRow = false;
-    bool m_cellPending = false;      // a cell ended; the next content goes to the next cell
+    TableBuilder m_tables;           // after m_cursor and m_colors, which it uses
 };
 
 } // namespace
