@@ -89,16 +89,25 @@ public:
 
     int rowStart(int cells) override
     {
-        m_tables.rowStart(cells);
-        m_needBlock = false;
+        const TableBuilder::Move move = m_tables.rowStart(cells);
+        if (move == TableBuilder::Move::Stay)
+            return 0;
+        m_needBlock = move == TableBuilder::Move::Append;
+        m_joined = m_needBlock;
         m_blockHasContent = false;
         return 0;
     }
 
     int cellEnd(const rtf::ParaProps &props) override
     {
-        prepare();
-        m_cursor.setBlockFormat(blockFormat(props));
+        prepare(false);
+        if (m_joined) {
+            // An empty cell merged into another: it adds no paragraph there.
+            m_joined = false;
+            m_needBlock = false;
+        } else {
+            m_cursor.setBlockFormat(blockFormat(props));
+        }
         m_tables.cellEnd();
         return 0;
     }
@@ -118,8 +127,9 @@ public:
 
 private:
     // Puts the cursor where the next content goes: the next cell of a row, after a finished table,
-    // or into a new block after a finished paragraph.
-    void prepare()
+    // or into a new block after a finished paragraph. A cell merged into another gets its new block
+    // only once it has `content`.
+    void prepare(bool content = true)
     {
         switch (m_tables.prepare()) {
         case TableBuilder::Move::Stay:
@@ -129,11 +139,14 @@ private:
             m_blockHasContent = false;
             break;
         case TableBuilder::Move::Append:
-            // A merged cell's content joins the cell it was merged into, in its last paragraph.
-            m_needBlock = false;
-            m_blockHasContent = true;
+            // A merged cell's content goes after what the cell it was merged into holds.
+            m_needBlock = true;
+            m_joined = true;
             break;
         }
+        if (m_joined && !content)
+            return;
+        m_joined = false;
         if (m_needBlock) {
             m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
             m_needBlock = false;
@@ -214,6 +227,7 @@ private:
     bool m_needBlock = false;        // a paragraph ended; a new block opens with the next content
     bool m_blockHasContent = false;
     TableBuilder m_tables;           // after m_cursor and m_colors, which it uses
+    bool m_joined = false;           // the cursor is in a merged cell that has had no content of its own
 };
 
 } // namespace

@@ -23,6 +23,12 @@ constexpr int EDGE_TOLERANCE = 20;
 constexpr int MIN_CELL_WIDTH = 45;
 // Space kept between a cell's text and its sides when the document asks for less.
 constexpr int MIN_PADDING = 30;
+// Rows that never share an edge would split a table into ever more columns; past this many, a new
+// edge goes to the nearest one there is.
+constexpr std::size_t MAX_GRID_EDGES = 1001;
+// Qt lays a nested table out again for each layout of the cell around it, so the time doubles with
+// every level: rows nested deeper than this become lines of text in the innermost table's cell.
+constexpr std::size_t MAX_NESTED_TABLES = 6;
 
 qreal pixels(int twips)
 {
@@ -76,7 +82,7 @@ int TableBuilder::edgeColumn(Level &level, int edge)
         if (std::abs(edges[i] - edge) < std::abs(edges[nearest] - edge))
             nearest = i;
     }
-    if (std::abs(edges[nearest] - edge) <= EDGE_TOLERANCE)
+    if (std::abs(edges[nearest] - edge) <= EDGE_TOLERANCE || edges.size() >= MAX_GRID_EDGES)
         return static_cast<int>(nearest);
     QTextTable *table = level.table;
     const auto at = static_cast<int>(std::upper_bound(edges.begin(), edges.end(), edge) - edges.begin());
@@ -235,6 +241,8 @@ void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
 
 void TableBuilder::rowDefinition(const rtf::RowDefinition &row)
 {
+    if (m_flattened > 0)
+        return;
     int open = 0;
     for (const Level &level : m_levels)
         open += level.inRow ? 1 : 0;
@@ -264,10 +272,14 @@ void TableBuilder::rowDefinition(const rtf::RowDefinition &row)
     level.defined = true;
 }
 
-void TableBuilder::rowStart(int cells)
+TableBuilder::Move TableBuilder::rowStart(int cells)
 {
     const bool hasDefinition = m_hasPending;
     m_hasPending = false;
+    if (m_flattened > 0 || (m_levels.size() >= MAX_NESTED_TABLES && top().inRow)) {
+        ++m_flattened;
+        return Move::Stay;
+    }
     if (!m_levels.empty() && top().inRow) {
         // A table inside the current cell of the row being filled, after what the cell holds.
         Level &outer = top();
@@ -303,8 +315,7 @@ void TableBuilder::rowStart(int cells)
         level.cell = 0;
         level.inRow = true;
         level.cellPending = false;
-        enterCell(level, 0);
-        return;
+        return enterCell(level, 0);
     } else {
         m_levels.push_back(Level{});
     }
@@ -340,12 +351,12 @@ void TableBuilder::rowStart(int cells)
     level.cell = 0;
     level.inRow = true;
     level.cellPending = false;
-    enterCell(level, 0);
+    return enterCell(level, 0);
 }
 
 // Puts the cursor at the end of the table cell that holds RTF cell `cell` of the current row; a
 // cell past the placed ones takes the next column, one added when the row has no more.
-void TableBuilder::enterCell(Level &level, int cell)
+TableBuilder::Move TableBuilder::enterCell(Level &level, int cell)
 {
     QTextTable *table = level.table;
     level.cell = cell;
@@ -372,7 +383,9 @@ void TableBuilder::enterCell(Level &level, int cell)
         plain.setRightPadding(pixels(MIN_PADDING));
         table->cellAt(level.row, column).setFormat(plain);
     }
-    m_cursor = table->cellAt(level.row, column).lastCursorPosition();
+    const QTextTableCell target = table->cellAt(level.row, column);
+    m_cursor = target.lastCursorPosition();
+    return target.firstCursorPosition().position() == m_cursor.position() ? Move::Fresh : Move::Append;
 }
 
 // Leaves a table whose last row has ended for the block after it.
@@ -386,7 +399,7 @@ void TableBuilder::leaveFinishedTable()
 
 TableBuilder::Move TableBuilder::prepare()
 {
-    if (m_levels.empty())
+    if (m_levels.empty() || m_flattened > 0)
         return Move::Stay;
     Move move = Move::Stay;
     if (!top().inRow) {
@@ -396,15 +409,17 @@ TableBuilder::Move TableBuilder::prepare()
     if (!m_levels.empty() && top().cellPending) {
         Level &level = top();
         level.cellPending = false;
-        enterCell(level, level.cell + 1);
-        const QTextTableCell cell = level.table->cellAt(m_cursor);
-        move = cell.firstCursorPosition().position() == cell.lastCursorPosition().position() ? Move::Fresh : Move::Append;
+        move = enterCell(level, level.cell + 1);
     }
     return move;
 }
 
 void TableBuilder::cellEnd()
 {
+    if (m_flattened > 0) {
+        m_cursor.insertText(QStringLiteral("\t"));
+        return;
+    }
     leaveFinishedTable();
     if (!m_levels.empty())
         top().cellPending = true;
@@ -412,6 +427,11 @@ void TableBuilder::cellEnd()
 
 void TableBuilder::rowEnd()
 {
+    if (m_flattened > 0) {
+        --m_flattened;
+        m_cursor.insertText(QString(QChar::LineSeparator));
+        return;
+    }
     leaveFinishedTable();
     if (m_levels.empty())
         return;

@@ -16,17 +16,18 @@ public:
     // Writes through `cursor`, the builder's own; `colors` is its colour table, read when needed.
     TableBuilder(QTextCursor &cursor, const std::vector<rtf::Color> &colors) : m_cursor(cursor), m_colors(colors) {}
 
-    void rowDefinition(const rtf::RowDefinition &row);
-    void rowStart(int cells);
-    void cellEnd();
-    void rowEnd();
-
-    // Where the next content goes, asked before it is written.
+    // Where the cursor went for the next content.
     enum class Move {
         Stay,       // the cursor is where it was
         Fresh,      // it moved into an empty cell or to the block after a table: write there as is
         Append,     // it moved to the end of a cell that already has content (a merged cell)
     };
+
+    void rowDefinition(const rtf::RowDefinition &row);
+    Move rowStart(int cells);   // into the row's first cell (Stay: a row too deep, kept as text)
+    void cellEnd();
+    void rowEnd();
+    // Asked before content is written.
     Move prepare();
 
     // Some table is being filled or has just ended, so the cursor is not in the body's last block.
@@ -54,7 +55,7 @@ private:
 
     Level &top() { return m_levels.back(); }
     void leaveFinishedTable();
-    void enterCell(Level &level, int cell);
+    Move enterCell(Level &level, int cell);
     std::vector<int> cellEdges(const rtf::RowDefinition &row) const;
     int edgeColumn(Level &level, int edge);
     void placeRow(Level &level, const rtf::RowDefinition &row);
@@ -67,4 +68,5 @@ private:
     std::vector<Level> m_levels;
     rtf::RowDefinition m_pending;   // told before a row starts
     bool m_hasPending = false;
+    int m_flattened = 0;            // rows open beyond MAX_NESTED_TABLES, written as lines of text
 };
