@@ -265,8 +265,12 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action, std::int32_t param)
 {
     switch (action) {
     case Action::RowDefinition: {
+        // Anew, but in the cells' memory: documents define every row again.
         RowDefinition &row = definitionBeingWritten();
+        std::vector<CellDefinition> cells = std::move(row.cells);
+        cells.clear();
         row = RowDefinition{};
+        row.cells = std::move(cells);
         m_state.cell = CellDefinition{};
         m_state.borderTarget = 0;
         return true;
