@@ -16,5 +16,6 @@ class QTextDocument;
 // family, point size, bold, italic, underline, strike-out, colours from the colour table, super- and
 // subscript); paragraph formatting becomes QTextBlockFormat (alignment, indents and spacing, twips
 // converted to pixels at 96 per inch); tables become QTextTable. Properties the document does not set
-// are left unset, so the widget's defaults show through.
+// are left unset, so the widget's defaults show through. Text in a symbol font (Symbol, Wingdings and
+// the like) comes as the Unicode characters it shows and is drawn in the default font, not the symbol font.
 bool readRtfInto(QTextDocument *document, QByteArrayView rtf, QString *error = nullptr);
