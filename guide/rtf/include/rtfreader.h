@@ -26,10 +26,11 @@ struct CharProps {
     int font = -1;          // index into the font table (\deff already applied), -1 when none is known
     int fontSize = 24;      // \fs: half-points, 24 when the document sets none
     int foreground = -1;    // \cf: index into the colour table, -1 when not set
-    int background = -1;    // \cb or \highlight: index into the colour table, -1 when not set
+    int background = -1;    // \highlight or \chcbpat: index into the colour table, -1 when not set
+                            // (\cb is ignored, as Word and LibreOffice show no background for it)
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    bool underline = false;         // any underline; underlineStyle says which
     bool strike = false;
     VerticalPosition position = VerticalPosition::Baseline;
     UnderlineStyle underlineStyle = UnderlineStyle::None;   // Single, or a style; None when `underline` is false
