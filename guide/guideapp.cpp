@@ -1,5 +1,6 @@
 // Application-wide set-up of the guide: font, icon, names, and the start-up failure guard.
 #include "guideapp.h"
+#include "guide_settings.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -33,8 +34,8 @@ QIcon guideIcon()
 void prepareApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("morva-talindos"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.morva_talindos"));
+    QApplication::setApplicationVersion(QString::fromUtf8(settings::VERSION));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(settings::APP_ID));
     QApplication::setFont(guideFont());
     app.setWindowIcon(guideIcon());
 }

@@ -336,8 +336,15 @@ constexpr uint32_t RT_VERSION_TYPE = 16;
 
 class CompiledResources : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (std::string(MORVA_WINDRES).empty())
+            GTEST_SKIP() << "x86_64-w64-mingw32-windres is not installed (Debian package binutils-mingw-w64-x86-64)";
+    }
     static void SetUpTestSuite()
     {
+        if (std::string(MORVA_WINDRES).empty())
+            return;
         const std::string out = std::string(MORVA_WORK_DIR) + "/morva-talindos-" + std::to_string(getpid()) + ".res";
         run = new RunResult(runProcess({MORVA_WINDRES, "-I", ICON_DIR, "-O", "res", "-o", out, MORVA_RC}, {}, 60s));
         resources = new std::vector<Resource>(readRes(readFile(out)));
