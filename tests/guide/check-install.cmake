@@ -1,5 +1,6 @@
 # Installs the build into a scratch prefix and checks that the guide's program, desktop entry,
-# AppStream metainfo and icons land where a desktop looks for them, and that they still validate
+# AppStream metainfo and icons land where a desktop looks for them, beside the game, rtf2text and the
+# manual pages; that the guide keeps no RUNPATH; and that the desktop files still validate
 # (each validation only where its tool is installed).
 # Run with -DBUILD_DIR=... -DPREFIX=... -DAPP_ID=... -DDESKTOP_FILE_VALIDATE=... -DAPPSTREAMCLI=...
 file(REMOVE_RECURSE "${PREFIX}")
@@ -15,11 +16,23 @@ foreach(path
         share/applications/${id}.desktop
         share/metainfo/${id}.metainfo.xml
         share/icons/hicolor/16x16/apps/morva-talindos.png
-        share/icons/hicolor/32x32/apps/morva-talindos.png)
+        share/icons/hicolor/32x32/apps/morva-talindos.png
+        share/man/man1/morva-talindos.1
+        games/ruleta
+        share/man/man6/ruleta.6
+        share/man/es/man6/ruleta.6
+        bin/rtf2text
+        share/man/man1/rtf2text.1)
     if(NOT EXISTS "${PREFIX}/${path}")
         message(FATAL_ERROR "not installed: ${path}")
     endif()
 endforeach()
+
+# Qt lives where the system keeps it; a RUNPATH would point at a folder nothing installs into.
+execute_process(COMMAND readelf -d "${PREFIX}/bin/morva-talindos" OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR dynamic MATCHES "RUNPATH|RPATH")
+    message(FATAL_ERROR "the installed guide has a RUNPATH or cannot be read: ${dynamic}")
+endif()
 
 file(STRINGS "${PREFIX}/share/applications/${id}.desktop" icon REGEX "^Icon=")
 if(NOT icon STREQUAL "Icon=morva-talindos")
