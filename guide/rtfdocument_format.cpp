@@ -101,9 +101,14 @@ void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const
     if (shading.isValid())
         format.setBackground(shading);
 
+    // RTF measures tab stops from the left margin, Qt from where each line starts: from the first
+    // line's indent here, where nearly every tab of a paragraph is. Stops before it are never reached.
+    const int lineStart = props.leftIndent + props.firstIndent;
     QList<QTextOption::Tab> stops;
     for (const rtf::TabStop &stop : tabs) {
-        const qreal position = stop.position / TWIPS_PER_PIXEL;
+        if (stop.position <= lineStart)
+            continue;
+        const qreal position = (stop.position - lineStart) / TWIPS_PER_PIXEL;
         switch (stop.kind) {
         case rtf::TabKind::Left:
             stops.append(QTextOption::Tab(position, QTextOption::LeftTab));

@@ -194,6 +194,7 @@ const FormatCase BLOCK_CASES[] = {
     {"SpacingAndTabsGoOnToTheNextParagraph", "{\\rtf1\\tx1500\\sl-300 a\\par b\\par\\pard c\\par}", "b",
      "line exact 20px, tabs left@100"},
     {"PardEndsSpacingAndTabs", "{\\rtf1\\tx1500\\sl-300 a\\par b\\par\\pard c\\par}", "c", ""},
+    {"TabsFromTheFirstLinesIndent", "{\\rtf1\\li1440\\fi-720\\tx720\\tx2880 a\\tab b\\par}", "a", "tabs left@144"},
     {"TabsOfATableCell", "{\\rtf1\\trowd\\cellx3000\\intbl\\tqr\\tx1500 a\\tab b\\cell\\row}", "a", "tabs right@100"},
     {"TabsOfALastParagraphWithoutPar", "{\\rtf1\\tqdec\\tx750 a}", "a", "tabs decimal.@50"},
 };
