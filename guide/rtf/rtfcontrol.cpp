@@ -343,6 +343,14 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return characterWord(word, token);
     case Action::Binary:
         return skipBinary(token);
+    case Action::Field:
+    case Action::FieldInstruction:
+    case Action::FieldResult:
+    case Action::Footnote:
+    case Action::NoteNumbering:
+    case Action::NoteFirstNumber:
+    case Action::NoteMark:
+        return fieldOrNoteWord(word, token);
     default:
         // Formatting, and otherwise the document's settings and the words of the font and colour
         // tables (\f is both: formatting outside the font table, an entry in it).
@@ -397,7 +405,7 @@ bool Reader::enterContent()
 
 bool Reader::startRowIfNeeded()
 {
-    if (!m_state.group.para.inTable || m_state.rowOpen)
+    if (!m_state.group.para.inTable || m_state.rowOpen || m_state.inNote)
         return true;
     if (!flushText())
         return false;
@@ -408,7 +416,7 @@ bool Reader::startRowIfNeeded()
 // A row left without its \row is closed when a paragraph outside any table begins.
 bool Reader::endRowIfOutside()
 {
-    if (!m_state.rowOpen || m_state.group.para.inTable)
+    if (!m_state.rowOpen || m_state.group.para.inTable || m_state.inNote)
         return true;
     if (!flushText())
         return false;

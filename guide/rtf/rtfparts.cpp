@@ -59,6 +59,7 @@ public:
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_strings.clear();
     }
 
     // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
@@ -124,6 +125,28 @@ public:
         add(Kind::End, paraIndex(props));
         return full() ? 1 : 0;
     }
+    int linkStart(std::string_view target) override
+    {
+        add(Kind::LinkStart, m_strings.size(), target.size());
+        m_strings.emplace_back(target);
+        return full() ? 1 : 0;
+    }
+    int linkEnd() override
+    {
+        add(Kind::LinkEnd, 0);
+        return full() ? 1 : 0;
+    }
+    int noteStart(NoteKind kind, std::string_view mark) override
+    {
+        add(Kind::NoteStart, m_strings.size(), static_cast<std::size_t>(kind));
+        m_strings.emplace_back(mark);
+        return full() ? 1 : 0;
+    }
+    int noteEnd() override
+    {
+        add(Kind::NoteEnd, 0);
+        return full() ? 1 : 0;
+    }
 
     // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
     // the result a single reading would have given.
@@ -161,6 +184,18 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::LinkStart:
+                value = handler.linkStart(m_strings[event.index]);
+                break;
+            case Kind::LinkEnd:
+                value = handler.linkEnd();
+                break;
+            case Kind::NoteStart:
+                value = handler.noteStart(static_cast<NoteKind>(event.size), m_strings[event.index]);
+                break;
+            case Kind::NoteEnd:
+                value = handler.noteEnd();
+                break;
             }
             if (value != 0) {
                 stopped.status = Status::Stopped;
@@ -173,13 +208,14 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End,
+                                     LinkStart, LinkEnd, NoteStart, NoteEnd };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
         Kind kind;
         std::uint32_t index;   // into the list of its kind's properties; the cells of a RowStart
-        std::uint32_t size;    // the length of a text run
+        std::uint32_t size;    // the length of a text run or a link's target; a NoteStart's kind
         std::uint32_t offset;  // the reading position at the call, from where recording began
     };
 
@@ -214,6 +250,7 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<std::string> m_strings;   // links' targets and notes' marks
 };
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler

@@ -66,7 +66,9 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
         m_state.ignorable = false;
         const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
                                     || word->action == Action::ColorTable
-                                    || word->action == Action::TextDestination);
+                                    || word->action == Action::TextDestination || word->action == Action::Field
+                                    || word->action == Action::FieldInstruction || word->action == Action::FieldResult
+                                    || word->action == Action::Footnote);
         if (!known)
             return skipGroup(0);
     }
@@ -178,7 +180,7 @@ Result Reader::finish()
     if (m_state.group.destination == Destination::FontTable && !finishFont())
         return m_result;
     const ParaProps &last = m_state.stack.empty() ? m_state.documentPara : m_state.group.para;
-    if (flushText() && endRowIfOutside() && goOnAfter(m_handler->end(last)))
+    if (flushText() && closeAllMarked() && endRowIfOutside() && goOnAfter(m_handler->end(last)))
         return outcome;
     return m_result;
 }
@@ -341,6 +343,14 @@ void Reader::codePoint(char32_t cp)
         }
         return;
     case Destination::ColorTable:
+        return;
+    case Destination::FieldInstruction:
+        if (m_state.instruction.size() + 4 > MAX_FIELD_INSTRUCTION) {
+            m_state.instructionCut = true;
+            return;
+        }
+        char bytes[4];
+        m_state.instruction.append(bytes, writeUtf8(bytes, cp));
         return;
     }
 }

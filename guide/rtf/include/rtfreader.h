@@ -56,6 +56,9 @@ struct FontEntry {
     bool operator==(const FontEntry &) const = default;
 };
 
+// Footnotes appear at the foot of their page, endnotes gathered at the end (\ftnalt).
+enum class NoteKind : std::uint8_t { Footnote, Endnote };
+
 struct Color {
     bool automatic = true;  // an empty entry: the reader's default colour
     std::uint8_t red = 0;
@@ -97,6 +100,18 @@ public:
     // The document's end, after everything else: `props` holds the paragraph properties that a
     // last paragraph without its own \par ended with.
     virtual int end(const ParaProps &props) { (void)props; return 0; }
+
+    // A hyperlink's visible text follows, up to linkEnd(): `target` is the field's address
+    // (UTF-8, "#name" for a place in the document itself, "address#name" with both). Links do not
+    // nest, and the calls always come in pairs; a note that begins inside a link is no part of it.
+    virtual int linkStart(std::string_view target) { (void)target; return 0; }
+    virtual int linkEnd() { return 0; }
+    // A footnote or endnote begins; its paragraphs and text follow, up to noteEnd(), and belong
+    // in the note, not where they come in the body. `mark` is the note's number as the document
+    // numbers that kind of note ("1", "ii"); its mark in the body and in the note's own text are
+    // reported as ordinary text, as the document writes them. Notes do not nest.
+    virtual int noteStart(NoteKind kind, std::string_view mark) { (void)kind; (void)mark; return 0; }
+    virtual int noteEnd() { return 0; }
 };
 
 enum class Status : std::uint8_t {
