@@ -468,7 +468,6 @@ bool Reader::endInstruction()
     else
         readInstruction(m_state.instruction, codePage(), field);
     m_state.instruction.clear();
-    m_state.instruction.shrink_to_fit();
     m_state.instructionCut = false;
     return true;
 }

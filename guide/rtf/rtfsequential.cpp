@@ -41,6 +41,16 @@ bool Reader::begin()
 // The bytes of a text token: text, or in the tables, entries that end at each ';'.
 RTF_ALWAYS_INLINE void Reader::textBytes(std::string_view bytes)
 {
+    // A field's instruction is mostly ASCII, taken as it is while nothing is pending.
+    if (m_state.group.destination == Destination::FieldInstruction && !unfinishedCharacter() && codePage() != CODE_PAGE_SYMBOL) {
+        std::size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80 && bytes[ascii] >= 0x20)
+            ++ascii;
+        const std::size_t room = MAX_FIELD_INSTRUCTION - std::min(MAX_FIELD_INSTRUCTION, m_state.instruction.size() + 4);
+        m_state.instructionCut = m_state.instructionCut || ascii > room;
+        m_state.instruction.append(bytes.substr(0, std::min(ascii, room)));
+        bytes.remove_prefix(ascii);
+    }
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (m_state.group.destination == Destination::FontTable && b == ';') {
