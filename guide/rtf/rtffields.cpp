@@ -219,6 +219,50 @@ bool noteAfter(std::string_view input, std::size_t p, NoteKind &kind)
     return true;
 }
 
+// Whether the instruction that begins at `p` is a SYMBOL field's: the word comes first, after
+// blanks, braces and formatting words.
+bool symbolAhead(std::string_view input, std::size_t p)
+{
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const std::size_t limit = std::min(input.size(), p + LOOK_AHEAD);
+    while (p < limit) {
+        if (isBlank(input[p]) || input[p] == '{') {
+            ++p;
+        } else if (input[p] == '\\' && p + 1 < limit && letter(input[p + 1])) {
+            for (++p; p < limit && (letter(input[p]) || (input[p] >= '0' && input[p] <= '9') || input[p] == '-');)
+                ++p;
+        } else {
+            break;
+        }
+    }
+    return sameLetters(input.substr(p, 6), "SYMBOL");
+}
+
+// Whether the field whose \field word ends before `p` has a SYMBOL instruction next.
+bool symbolFieldAhead(std::string_view input, std::size_t p)
+{
+    // Nearly every writer puts the instruction's group right after the word.
+    static constexpr std::string_view USUAL = "{\\*\\fldinst";
+    if (input.compare(std::min(p, input.size()), USUAL.size(), USUAL) == 0) {
+        const std::size_t q = skipBlanks(input, p + USUAL.size());
+        const char first = q < input.size() ? input[q] : '\0';
+        return (first == 'S' || first == 's' || first == '{' || first == '\\') && symbolAhead(input, q);
+    }
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const std::size_t limit = std::min(input.size(), p + LOOK_AHEAD);
+    // \flddirty, \fldlock and their kin may come first.
+    for (p = skipBlanks(input, p); p + 1 < limit && input[p] == '\\' && letter(input[p + 1]); p = skipBlanks(input, p)) {
+        for (++p; p < limit && (letter(input[p]) || (input[p] >= '0' && input[p] <= '9') || input[p] == '-');)
+            ++p;
+    }
+    if (p >= limit || input[p] != '{')
+        return false;
+    p = skipBlanks(input, p + 1);
+    if (input.substr(p, 2) == "\\*")
+        p = skipBlanks(input, p + 2);
+    return wordAt(input, p, "\\fldinst") && symbolAhead(input, p + 8);
+}
+
 std::string romanNumber(int number, bool upper)
 {
     static constexpr struct {
@@ -266,11 +310,16 @@ bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
         return true;
     switch (word.action) {
     case Action::Field:
-        markGroup(MarkedGroup{});
+        // Without links, only a SYMBOL field does anything at its end: the others are left as
+        // they were, their instruction skipped and their result shown.
+        if (m_wantsLinks || symbolFieldAhead(m_tokenizer.input(), m_tokenizer.position()))
+            markGroup(MarkedGroup{});
         return true;
     case Action::FieldInstruction:
-        // An instruction outside a field, or in a group that is already a part of one, is skipped.
+        // An instruction outside a field, or in a group that is already a part of one, is skipped;
+        // so is one that cannot be a SYMBOL field's when links are of no use.
         if (m_state.marked.empty() || m_state.marked.back().role != MarkedGroup::Role::Field
+            || (!m_wantsLinks && !symbolAhead(m_tokenizer.input(), m_tokenizer.position()))
             || !markGroup(marked(MarkedGroup::Role::Instruction)))
             return skipGroup(0);
         m_state.group.destination = Destination::FieldInstruction;
@@ -283,13 +332,15 @@ bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
             return true;
         MarkedGroup &field = m_state.marked.back();
         field.resultSeen = true;
+        if (field.kind == MarkedGroup::Kind::Other)
+            return true;   // its end does nothing
         MarkedGroup result = marked(MarkedGroup::Role::Result);
         if (field.kind == MarkedGroup::Kind::Symbol) {
             const std::string_view input = m_tokenizer.input();
             const std::size_t p = skipBlanks(input, m_tokenizer.position());
             result.showSymbol = p < input.size() && input[p] == '}';
         }
-        const std::string target = field.kind == MarkedGroup::Kind::Link && !m_state.linkOpen ? field.target : std::string();
+        const std::string target = field.kind == MarkedGroup::Kind::Link && !m_state.linkOpen && m_wantsLinks ? field.target : std::string();
         result.linked = !target.empty();
         if (!markGroup(result) || !result.linked)
             return true;

@@ -53,6 +53,7 @@ public:
         m_origin = reader.position();
         m_reader = &reader;
         m_wantsCharProps = reader.wantsCharProps();
+        m_wantsLinks = reader.wantsLinks();
         m_events.clear();
         m_text.clear();
         m_chars.clear();
@@ -76,6 +77,7 @@ public:
     bool full() const { return m_text.size() + m_events.size() * sizeof(Event) > m_budget; }
 
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsLinks() const override { return m_wantsLinks; }
 
     int font(const FontEntry &entry) override
     {
@@ -242,6 +244,7 @@ private:
 
     const Reader *m_reader = nullptr;
     bool m_wantsCharProps = true;
+    bool m_wantsLinks = true;
     std::size_t m_budget = 0;
     std::size_t m_origin = 0;   // the reading position where recording began
     std::vector<Event> m_events;
@@ -257,13 +260,15 @@ private:
 // wants, so that runs are cut as they would be for it.
 class Discarder : public Handler {
 public:
-    explicit Discarder(bool wantsCharProps) : m_wantsCharProps(wantsCharProps) {}
+    Discarder(bool wantsCharProps, bool wantsLinks) : m_wantsCharProps(wantsCharProps), m_wantsLinks(wantsLinks) {}
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsLinks() const override { return m_wantsLinks; }
     int text(std::string_view, const CharProps &) override { return 0; }
     int paragraphEnd(const ParaProps &) override { return 0; }
 
 private:
     bool m_wantsCharProps;
+    bool m_wantsLinks;
 };
 
 // Walks bytes keeping the group depth. A brace counts unless a backslash escapes it, and a
@@ -424,6 +429,7 @@ struct Parts {
     std::string_view input;
     const ReadOptions *options = nullptr;
     bool wantsCharProps = true;     // what the true handler wants
+    bool wantsLinks = true;
     const ReaderPlace *base = nullptr;   // the state after the head, set before `ready` opens
     std::span<Part> parts;
     std::atomic<std::size_t> nextPart{1};
@@ -458,7 +464,7 @@ void readFromGuess(Parts &shared, std::size_t k)
     const std::size_t start = findStart(data, part.leadFrom, part.from);
     if (start == SIZE_MAX)
         return;
-    Discarder discarder(shared.wantsCharProps);
+    Discarder discarder(shared.wantsCharProps, shared.wantsLinks);
     Reader reader(shared.input, discarder, *shared.options);
     reader.resume(guessAt(*shared.base, start));
     if (!reader.readUntil(part.from) || !reader.endPart())
@@ -565,6 +571,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     shared.input = input;
     shared.options = &options;
     shared.wantsCharProps = handler.wantsCharProps();
+    shared.wantsLinks = handler.wantsLinks();
     shared.parts = parts;
     // One part in hand per thread: more would hold more text, and more of the input, in memory.
     shared.ahead = threads;

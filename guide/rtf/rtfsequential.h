@@ -136,7 +136,8 @@ struct ReaderPlace {
 class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
-        : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps())
+        : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps()),
+          m_wantsLinks(handler.wantsLinks())
     {
     }
     Reader(const Reader &) = delete;
@@ -166,6 +167,7 @@ public:
     std::string_view input() const { return m_tokenizer.input(); }
     std::size_t depth() const { return m_state.stack.size(); }
     bool wantsCharProps() const { return m_wantsCharProps; }
+    bool wantsLinks() const { return m_wantsLinks; }
     const Result &result() const { return m_result; }
     void setHandler(Handler &handler) { m_handler = &handler; }
 
@@ -251,6 +253,7 @@ private:
     ReadOptions m_options;
     std::size_t m_limit = SIZE_MAX;    // readUntil() stops at the first step that starts here or later
     bool m_wantsCharProps;
+    bool m_wantsLinks;
     Result m_result;
     ReaderState m_state;
 
@@ -306,10 +309,14 @@ inline bool Reader::closeGroup()
     m_state.stack.pop_back();
     m_state.charsChanged = true;
     m_state.pendingSkip = 0;
-    if (marker != m_state.group.marker && !closeMarked())
-        return false;
-    if (closed != Destination::Text)
-        return closeTable(closed);
+    // One test for the rare groups whose end does more: a table's, or a field's or note's.
+    const bool markedEnd = marker != m_state.group.marker;
+    if ((closed != Destination::Text) | markedEnd) {
+        if (markedEnd && !closeMarked())
+            return false;
+        if (closed != Destination::Text)
+            return closeTable(closed);
+    }
     return m_result.status == Status::Ok;
 }
 

@@ -79,6 +79,10 @@ public:
     // properties it gets with them are then only approximate (those of some earlier run start),
     // and the same however the document is read. Asked once, before the first event.
     virtual bool wantsCharProps() const { return true; }
+    // A handler with no use for links (plain text) returns false: linkStart() and linkEnd() are
+    // then never called, and the instructions of fields that show no character of their own are
+    // skipped unread, which is faster. Asked once, before the first event.
+    virtual bool wantsLinks() const { return true; }
 
     // One entry of the font table, as soon as it is complete.
     virtual int font(const FontEntry &) { return 0; }
