@@ -263,6 +263,35 @@ bool symbolFieldAhead(std::string_view input, std::size_t p)
     return wordAt(input, p, "\\fldinst") && symbolAhead(input, p + 8);
 }
 
+// Whether the instruction group whose first word ends before `p` is read as it would be skipped:
+// it closes within a bound, nests less than `room` groups deep and holds no \bin data. Otherwise it
+// is skipped, so that a document ends in the same way whether its instructions are read or not,
+// and one far too long for an instruction costs no more than skipping it.
+bool instructionFits(std::string_view input, std::size_t p, std::size_t room)
+{
+    const auto *data = reinterpret_cast<const unsigned char *>(input.data());
+    const std::size_t limit = std::min(input.size(), p + 4 * MAX_FIELD_INSTRUCTION);
+    std::size_t depth = 0;
+    for (;;) {
+        p = nextMark(data, p, limit);
+        if (p >= limit)
+            return false;
+        if (data[p] == '{') {
+            if (++depth >= room)
+                return false;
+        } else if (data[p] == '}') {
+            if (depth == 0)
+                return true;
+            --depth;
+        } else if (input.substr(p + 1, 3) == "bin") {
+            return false;
+        } else {
+            ++p;   // the escaped byte, whatever it is
+        }
+        ++p;
+    }
+}
+
 std::string romanNumber(int number, bool upper)
 {
     static constexpr struct {
@@ -320,6 +349,7 @@ bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
         // so is one that cannot be a SYMBOL field's when links are of no use.
         if (m_state.marked.empty() || m_state.marked.back().role != MarkedGroup::Role::Field
             || (!m_wantsLinks && !symbolAhead(m_tokenizer.input(), m_tokenizer.position()))
+            || !instructionFits(m_tokenizer.input(), m_tokenizer.position(), MAX_GROUP_DEPTH - m_state.stack.size())
             || !markGroup(marked(MarkedGroup::Role::Instruction)))
             return skipGroup(0);
         m_state.group.destination = Destination::FieldInstruction;

@@ -232,6 +232,33 @@ TEST_P(BrokenFields, EndCleanly)
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenFields, testing::ValuesIn(BROKEN_CASES),
                          [](const testing::TestParamInfo<BrokenCase> &info) { return info.param.name; });
 
+// A handler that wants links reads field instructions that the plain-text handler skips: where
+// reading stops, and why, is the same for both.
+class LinkHandler : public rtf::Handler {
+public:
+    int text(std::string_view, const rtf::CharProps &) override { return 0; }
+    int paragraphEnd(const rtf::ParaProps &) override { return 0; }
+};
+
+TEST(BrokenInstructions, EndReadingAsWhenSkipped)
+{
+    const std::string inputs[] = {
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\\'4",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK " + std::string(2000, '{') + std::string(2000, '}') + "}{\\fldrslt b}}}",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\bin3 }}}{\\fldrslt b}}}",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"" + std::string(100000, 'x') + "\"}{\\fldrslt b}}",
+    };
+    for (const std::string &input : inputs) {
+        SCOPED_TRACE(input.substr(0, 60));
+        LinkHandler links;
+        const rtf::Result withLinks = rtf::read(input, links);
+        rtf::Result plain;
+        rtf::toPlainText(input, &plain);
+        EXPECT_EQ(withLinks.status, plain.status) << rtf::describe(withLinks) << " / " << rtf::describe(plain);
+        EXPECT_EQ(withLinks.offset, plain.offset);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
