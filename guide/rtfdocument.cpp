@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -273,6 +274,8 @@ private:
     std::unique_ptr<QTextDocument> m_notes[2];
     Place m_body;
     bool m_inNote = false;
+    QString m_noteMark;              // the open note's number, and the block where it begins
+    int m_noteBlock = 0;
 };
 
 // ---- links and notes
@@ -293,7 +296,7 @@ DocumentBuilder::Place DocumentBuilder::swapPlace(Place place)
 }
 
 // The note's content goes to the end of its kind's notes, in a paragraph of its own.
-int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view)
+int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view mark)
 {
     if (m_inNote)
         return 0;
@@ -307,6 +310,8 @@ int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view)
     place.needBlock = !first;
     m_body = swapPlace(place);
     m_inNote = true;
+    m_noteMark = QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));
+    m_noteBlock = first ? 0 : notes->blockCount();
     return 0;
 }
 
@@ -314,6 +319,16 @@ int DocumentBuilder::noteEnd()
 {
     if (!m_inNote)
         return 0;
+    // A note that begins with its number, the text right after it, gets a space between the two.
+    const QTextBlock block = m_cursor.document()->findBlockByNumber(m_noteBlock);
+    const QString text = block.text();
+    if (!m_noteMark.isEmpty() && text.startsWith(m_noteMark) && text.size() > m_noteMark.size() && !text.at(m_noteMark.size()).isSpace()) {
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + static_cast<int>(m_noteMark.size()));
+        QTextCursor after(block);
+        after.setPosition(cursor.position() + 1);
+        cursor.insertText(QStringLiteral(" "), after.charFormat());
+    }
     swapPlace(m_body);
     m_body = Place();
     m_inNote = false;

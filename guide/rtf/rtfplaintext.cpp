@@ -118,13 +118,16 @@ int PlainTextHandler::end(const ParaProps &)
 }
 
 // A note's text goes to its list, each note on lines of its own; the body goes on as it was after it.
-int PlainTextHandler::noteStart(NoteKind kind, std::string_view)
+// Notes are few and short: each is looked at again as a whole when it ends.
+int PlainTextHandler::noteStart(NoteKind kind, std::string_view mark)
 {
     if (m_note)
         return 0;
     m_bodyLineOpen = m_lineOpen;
     m_lineOpen = false;
     m_note = kind == NoteKind::Endnote ? &m_endnotes : &m_footnotes;
+    m_noteMark.assign(mark);
+    m_noteFrom = m_note->size();
     return 0;
 }
 
@@ -134,6 +137,13 @@ int PlainTextHandler::noteEnd()
         return 0;
     if (m_lineOpen)
         newline();
+    // A note that begins with its number, the text right after it, gets a space between the two.
+    const std::string_view note = std::string_view(*m_note).substr(m_noteFrom);
+    if (!m_noteMark.empty() && note.starts_with(m_noteMark) && note.size() > m_noteMark.size()) {
+        const char next = note[m_noteMark.size()];
+        if (next != ' ' && next != '\t' && next != '\n' && !note.substr(m_noteMark.size()).starts_with("\xC2\xA0"))
+            m_note->insert(m_noteFrom + m_noteMark.size(), 1, ' ');
+    }
     m_note = nullptr;
     m_lineOpen = m_bodyLineOpen;
     return 0;

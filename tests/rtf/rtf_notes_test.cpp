@@ -101,7 +101,9 @@ struct WriterCase {
     std::vector<Anchor> anchors;
     QStringList marks;       // raised in the body, in order
     QStringList notes;       // the notes' paragraphs after the rule, footnotes first
-    bool bodyAsLibreOffice;  // the plain text's body is LibreOffice's text export
+    // The plain text's body where it differs from LibreOffice's text export by design; empty
+    // where it is the same.
+    std::string body;
 };
 
 void PrintTo(const WriterCase &row, std::ostream *out)
@@ -113,18 +115,20 @@ const QString AYUDA = QStringLiteral("https://example.org/morva/ayuda?tema=1");
 const QString CORREO = QStringLiteral("mailto:guia@example.org");
 
 const WriterCase WRITER_CASES[] = {
-    {"lo-hyperlink", {{"ayuda en línea", AYUDA}, {"guia@example.org", CORREO}}, {}, {}, true},
-    {"hand-hyperlink", {{"ayuda en línea", AYUDA}, {"guia@example.org", CORREO}, {"Riesgos", "#riesgos"}}, {}, {}, true},
-    {"abw-hyperlink", {{"ayuda en línea", AYUDA}}, {}, {}, true},
-    {"pandoc-link-note", {{"ayuda en línea", AYUDA}}, {"1", "2"}, {"1\u00A0A nivel del mar.", "2\u00A0Agua pura, sin sales."}, true},
-    {"lo-footnotes", {}, {"1", "2"}, {"1A nivel del mar.", "2Agua pura, sin sales."}, true},
-    {"lo-endnotes", {}, {"i", "ii"}, {"iSu fórmula es CH3COOH.", "iiTambién está en la naranja."}, true},
-    {"abw-footnotes", {}, {"1", "1"}, {"1A nivel del mar.", "1Contiene ácido acético."}, true},
-    {"hand-endnotes", {}, {"i", "ii"}, {"i Contiene ácido acético.", "ii Contiene ácido cítrico."}, true},
+    {"lo-hyperlink", {{"ayuda en línea", AYUDA}, {"guia@example.org", CORREO}}, {}, {}, ""},
+    {"hand-hyperlink", {{"ayuda en línea", AYUDA}, {"guia@example.org", CORREO}, {"Riesgos", "#riesgos"}}, {}, {}, ""},
+    {"abw-hyperlink", {{"ayuda en línea", AYUDA}}, {}, {}, ""},
+    {"pandoc-link-note", {{"ayuda en línea", AYUDA}}, {"1", "2"}, {"1\u00A0A nivel del mar.", "2\u00A0Agua pura, sin sales."}, ""},
+    {"lo-footnotes", {}, {"1", "2"}, {"1 A nivel del mar.", "2 Agua pura, sin sales."}, ""},
+    {"lo-endnotes", {}, {"i", "ii"}, {"i Su fórmula es CH3COOH.", "ii También está en la naranja."}, ""},
+    {"abw-footnotes", {}, {"1", "1"}, {"1 A nivel del mar.", "1 Contiene ácido acético."}, ""},
+    {"hand-endnotes", {}, {"i", "ii"}, {"i Contiene ácido acético.", "ii Contiene ácido cítrico."}, ""},
     // LibreOffice numbers the note with the custom mark as well ("*3"); the mark stands alone here.
-    {"hand-footnotes", {}, {"1", "2", "*"}, {"1 A nivel del mar.", "2 Agua pura, sin sales.", "* Nota con marca propia."}, false},
+    {"hand-footnotes", {}, {"1", "2", "*"}, {"1 A nivel del mar.", "2 Agua pura, sin sales.", "* Nota con marca propia."},
+     "El agua hierve a cien grados1 y se congela a cero2; su densidad es uno*.\n"},
     // LibreOffice's text export gives the fields' codes as Latin-1 ("×", "´"); these are the characters.
-    {"hand-symbol-field", {}, {}, {}, false},
+    {"hand-symbol-field", {}, {}, {},
+     "Producto: 3 \u22C5 4.\nPor: 3 \u00D7 4.\nAlfa: \u03B1.\nHecho: \u2713.\nCon resultado: \u03B1.\n"},
 };
 
 class WriterDocument : public testing::TestWithParam<WriterCase> {};
@@ -147,9 +151,7 @@ TEST_P(WriterDocument, HoldsItsLinksAndNotes)
 TEST_P(WriterDocument, PlainTextIsTheBodyThenTheNotes)
 {
     const WriterCase &row = GetParam();
-    if (!row.bodyAsLibreOffice)
-        GTEST_SKIP() << "LibreOffice's text differs by design; the builder's case checks the text";
-    std::string expected = writerFile("ref/" + row.name + ".txt");
+    std::string expected = row.body.empty() ? writerFile("ref/" + row.name + ".txt") : row.body;
     if (expected.starts_with("\xEF\xBB\xBF"))
         expected.erase(0, 3);
     std::string text = rtf::toPlainText(writerFile(row.name + ".rtf"));
@@ -178,12 +180,6 @@ INSTANTIATE_TEST_SUITE_P(Writers, WriterDocument, testing::ValuesIn(WRITER_CASES
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
-
-TEST(SymbolFields, ShowTheCharactersTheyName)
-{
-    EXPECT_EQ(rtf::toPlainText(writerFile("hand-symbol-field.rtf")),
-              "Producto: 3 \u22C5 4.\nPor: 3 \u00D7 4.\nAlfa: \u03B1.\nHecho: \u2713.\nCon resultado: \u03B1.\n");
-}
 
 TEST(Links, TextOutsideTheResultIsNoAnchor)
 {

@@ -52,6 +52,8 @@ private:
     std::string m_endnotes;
     std::string *m_note = nullptr;
     bool m_bodyLineOpen = false;  // m_lineOpen of the body while a note is open
+    std::string m_noteMark;       // the open note's number, and where its text begins
+    std::size_t m_noteFrom = 0;
 };
 
 // Reads `rtf` and returns its plain text; `result` (when given) receives the reader's result.
