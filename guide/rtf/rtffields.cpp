@@ -101,7 +101,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
     field.kind = MarkedGroup::Kind::Other;
     if (parts.empty() || parts[0].isSwitch)
         return;
-    // The switches that take an argument, and the field's own first argument.
+    // The field's first argument; a switch named `name` at `i`, with the argument after it if any.
     std::string argument;
     bool hasArgument = false;
     const auto switchArgument = [&](std::size_t &i, std::string_view name, std::string *value) {
@@ -151,19 +151,17 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
         if (code == 0)
             return;
         const SymbolFont font = symbolFontForName(fontName);
-        char32_t shown = code;
-        if (unicode)
-            shown = code;
-        else if (font != SymbolFont::None)
+        char32_t shown = code;   // with \u the code is Unicode already
+        if (!unicode && font != SymbolFont::None)
             shown = symbolFontToUnicode(font, code);
-        else if (code < 0x100 && codePage != CODE_PAGE_UTF8)
+        else if (!unicode && code < 0x100 && codePage != CODE_PAGE_UTF8)
             shown = decodeByte(codePage, static_cast<unsigned char>(code));
         if (shown == 0 || shown == 0xFFFD)
             return;
         field.kind = MarkedGroup::Kind::Symbol;
         field.symbol = shown;
         const char32_t points = symbolCode(size);
-        field.symbolSize = points > 0 && points <= 1638 ? static_cast<int>(points) : 0;
+        field.symbolSize = points > 0 && points <= MAX_HALF_POINTS / 2 ? static_cast<int>(points) : 0;
     }
 }
 
