@@ -61,6 +61,7 @@ public:
         m_fonts.clear();
         m_colorTables.clear();
         m_strings.clear();
+        m_tabLists.clear();
     }
 
     // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
@@ -149,6 +150,13 @@ public:
         add(Kind::NoteEnd, 0);
         return full() ? 1 : 0;
     }
+    int tabStops(const std::vector<TabStop> &stops) override
+    {
+        if (m_tabLists.empty() || m_tabLists.back() != stops)
+            m_tabLists.push_back(stops);
+        add(Kind::TabStops, m_tabLists.size() - 1);
+        return full() ? 1 : 0;
+    }
 
     // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
     // the result a single reading would have given.
@@ -198,6 +206,9 @@ public:
             case Kind::NoteEnd:
                 value = handler.noteEnd();
                 break;
+            case Kind::TabStops:
+                value = handler.tabStops(m_tabLists[event.index]);
+                break;
             }
             if (value != 0) {
                 stopped.status = Status::Stopped;
@@ -210,7 +221,7 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End,
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
                                      LinkStart, LinkEnd, NoteStart, NoteEnd };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
@@ -254,6 +265,7 @@ private:
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
     std::vector<std::string> m_strings;   // links' targets and notes' marks
+    std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
 };
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler

@@ -122,6 +122,11 @@ struct ReaderState {
     // \ftnn..., \aftnn...: Word numbers footnotes 1, 2, 3 and endnotes i, ii, iii unless told.
     std::array<std::uint8_t, 2> noteStyle{0, 3};
 
+    // The tab stops of the paragraph being read, kept here rather than in the group state, which
+    // is copied at every '{'; \pard clears them. `tab` gathers the kind and leader of the next.
+    std::vector<TabStop> tabStops;
+    TabStop tab;
+
     bool operator==(const ReaderState &) const = default;
 };
 
@@ -248,6 +253,10 @@ private:
     bool startNote();
     std::string noteNumber(NoteKind kind, int number) const;
 
+    // paragraph and character formatting beyond the common words (rtfreader_format.cpp)
+    bool formatWord(const Word &word, const Token &token);
+    bool deliverTabStops();
+
     Tokenizer m_tokenizer;
     Handler *m_handler;
     ReadOptions m_options;
@@ -349,9 +358,11 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         break;
     case Action::Underline:
         chars.underline = on;
+        chars.underlineStyle = on ? UnderlineStyle::Single : UnderlineStyle::None;
         break;
     case Action::UnderlineNone:
         chars.underline = false;
+        chars.underlineStyle = UnderlineStyle::None;
         break;
     case Action::Strike:
         chars.strike = on;
@@ -381,6 +392,8 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
 
     case Action::Pard:
         para = ParaProps{};
+        m_state.tabStops.clear();
+        m_state.tab = TabStop{};
         return true;
     case Action::AlignLeft:
         para.alignment = Alignment::Left;
