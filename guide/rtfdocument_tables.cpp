@@ -438,3 +438,18 @@ void TableBuilder::rowEnd()
     top().inRow = false;
     top().cellPending = false;
 }
+
+TableBuilder::Saved TableBuilder::setAside()
+{
+    Saved saved{std::move(m_levels), m_flattened};
+    m_levels.clear();
+    m_flattened = 0;
+    m_hasPending = false;
+    return saved;
+}
+
+void TableBuilder::takeBack(Saved saved)
+{
+    m_levels = std::move(saved.levels);
+    m_flattened = saved.flattened;
+}

@@ -34,6 +34,18 @@ public:
     bool active() const { return !m_levels.empty(); }
 
 private:
+    struct Level;
+
+public:
+    // The tables being filled, put aside while content goes elsewhere (a note) and taken back after.
+    struct Saved {
+        std::vector<Level> levels;
+        int flattened = 0;
+    };
+    Saved setAside();
+    void takeBack(Saved saved);
+
+private:
     // Where each of a row's cells went: the cell of the table that holds it, by its first grid column.
     struct Placement {
         int column = 0;

@@ -289,6 +289,8 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action, std::int32_t param)
     }
     if (m_state.group.destination != Destination::Text)
         return true;
+    if (m_state.inNote)   // a note has no rows of its own: its cells are paragraphs
+        return action == Action::Cell ? breakParagraph() : true;
     replaceUnfinishedCharacter();
     if (!flushText())
         return false;
@@ -297,7 +299,7 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action, std::int32_t param)
         return false;
     m_state.paragraphOpen = false;
     if (action == Action::Cell)
-        return goOnAfter(m_handler->cellEnd(m_state.group.para));
+        return deliverTabStops() && goOnAfter(m_handler->cellEnd(m_state.group.para));
     return endRow();
 }
 
@@ -349,6 +351,30 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return characterWord(word, token);
     case Action::Binary:
         return skipBinary(token);
+    case Action::Field:
+    case Action::FieldInstruction:
+    case Action::FieldResult:
+    case Action::Footnote:
+    case Action::NoteNumbering:
+    case Action::NoteFirstNumber:
+    case Action::NoteMark:
+        return fieldOrNoteWord(word, token);
+    case Action::UnderlineStyled:
+    case Action::UnderlineColor:
+    case Action::Caps:
+    case Action::SmallCaps:
+    case Action::Raise:
+    case Action::Lower:
+    case Action::LineSpacing:
+    case Action::LineMultiple:
+    case Action::TabPosition:
+    case Action::BarTab:
+    case Action::TabKindWord:
+    case Action::TabLeaderWord:
+    case Action::ShadingBackground:
+    case Action::ShadingPattern:
+    case Action::Shading:
+        return formatWord(word, token);
     default:
         // Formatting, and otherwise the document's settings and the words of the font and colour
         // tables (\f is both: formatting outside the font table, an entry in it).
@@ -403,6 +429,8 @@ bool Reader::enterContent()
 
 bool Reader::startRowIfNeeded()
 {
+    if (m_state.inNote)
+        return true;
     const int depth = tableDepth(m_state.group.para);
     return m_state.openRows >= depth || reachDepth(depth);
 }
@@ -411,6 +439,8 @@ bool Reader::startRowIfNeeded()
 // in a table less deep than the row.
 bool Reader::endRowIfOutside()
 {
+    if (m_state.inNote)
+        return true;
     const int depth = tableDepth(m_state.group.para);
     return m_state.openRows <= depth || reachDepth(depth);
 }
@@ -421,7 +451,7 @@ bool Reader::breakParagraph()
     if (!flushText() || !enterContent())
         return false;
     m_state.paragraphOpen = false;
-    return goOnAfter(m_handler->paragraphEnd(m_state.group.para));
+    return deliverTabStops() && goOnAfter(m_handler->paragraphEnd(m_state.group.para));
 }
 
 // ---- the tables of the header
@@ -436,6 +466,7 @@ bool Reader::finishFont()
     const auto first = m_state.font.name.find_first_not_of(' ');
     const auto last = m_state.font.name.find_last_not_of(' ');
     m_state.font.name = first == std::string::npos ? std::string() : m_state.font.name.substr(first, last - first + 1);
+    readFontAsSymbolFont(m_state.font);
     m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
     m_cachedFont = -2;
     return goOnAfter(m_handler->font(m_state.font));

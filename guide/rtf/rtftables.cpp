@@ -55,7 +55,7 @@ bool Reader::tableProperty(const Word &word, const Token &token)
     CellDefinition &cell = m_state.cell;
     switch (what) {
     case TableWord::Nesting:
-        m_state.group.para.nesting = std::clamp<std::int32_t>(param, 1, MAX_TABLE_NESTING);
+        m_state.group.para.nesting = static_cast<std::uint8_t>(std::clamp<std::int32_t>(param, 1, MAX_TABLE_NESTING));
         return true;
     case TableWord::RowLeft:
         row.leftEdge = clampTwips(param);
@@ -155,17 +155,19 @@ bool Reader::nestedTableWord(Action action)
     const Destination where = m_state.group.destination;
     if (where != Destination::Text && !(action == Action::NestedRow && where == Destination::NestTableProps))
         return true;
+    if (m_state.inNote)   // a note has no rows of its own: its cells are paragraphs
+        return action == Action::NestedCell ? breakParagraph() : true;
     replaceUnfinishedCharacter();
     if (!flushText())
         return false;
     ParaProps &para = m_state.group.para;
     para.inTable = true;
-    para.nesting = std::max(para.nesting, 2);
+    para.nesting = std::max<std::uint8_t>(para.nesting, 2);
     if (!reachDepth(para.nesting))
         return false;
     m_state.paragraphOpen = false;
     if (action == Action::NestedCell)
-        return goOnAfter(m_handler->cellEnd(para));
+        return deliverTabStops() && goOnAfter(m_handler->cellEnd(para));
     return endRow();
 }
 

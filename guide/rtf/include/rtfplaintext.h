@@ -1,6 +1,7 @@
 // The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
-// table cells separated by tabs and rows by line ends (a nested table's rows on lines of their own).
-// Used by rtf2text, the tests and the benchmark.
+// table cells separated by tabs and rows by line ends (a nested table's rows on lines of their own),
+// footnotes and then endnotes after the body behind an empty line. Used by rtf2text, the tests and
+// the benchmark.
 #pragma once
 
 #include "rtfreader.h"
@@ -26,6 +27,7 @@ public:
     void flush();
 
     bool wantsCharProps() const override { return false; }
+    bool wantsLinks() const override { return false; }
     int text(std::string_view utf8, const CharProps &props) override;
     int lineBreak(const CharProps &props) override;
     int paragraphEnd(const ParaProps &props) override;
@@ -34,6 +36,8 @@ public:
     int rowStart(int cells) override;
     int rowDefinition(const RowDefinition &row) override;
     int end(const ParaProps &props) override;
+    int noteStart(NoteKind kind, std::string_view mark) override;
+    int noteEnd() override;
 
 private:
     void write(std::string_view text);
@@ -50,6 +54,13 @@ private:
     bool m_afterNested = false;   // a nested table just ended its line; its outer cell adds none
     int m_cell = 0;               // the outer row's cells ended so far
     std::string m_mergedCells;    // the outer row's cells, 'm' for each one merged into the cell before
+    // The notes' text, kept until the body's end; m_note is where the open note goes, if any.
+    std::string m_footnotes;
+    std::string m_endnotes;
+    std::string *m_note = nullptr;
+    bool m_bodyLineOpen = false;  // m_lineOpen of the body while a note is open
+    std::string m_noteMark;       // the open note's number, and where its text begins
+    std::size_t m_noteFrom = 0;
 };
 
 // Reads `rtf` and returns its plain text; `result` (when given) receives the reader's result.
