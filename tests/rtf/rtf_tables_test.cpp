@@ -309,6 +309,8 @@ const BrokenCase BROKEN_CASES[] = {
     {"RowWithoutRowMark", "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\pard fuera\\par}", {"a", "b", "fuera"}},
     {"DocumentEndsInARow", "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell b", {"a", "b"}},
     {"NestedCellOutsideAnyRow", "{\\rtf1 a\\nestcell b\\nestrow c\\par}", {"a", "b", "c"}},
+    {"CellInsideANoteInACell", "{\\rtf1\\trowd\\cellx2000\\cellx4000\\intbl a{\\footnote\\pard n\\cell x}\\cell b\\cell\\row\\pard fin\\par}",
+     {"a", "b", "fin", "n", "x"}},
     {"CellInsideNestTableProps", "{\\rtf1\\intbl a{\\*\\nesttableprops\\cell\\row x}\\cell\\row}", {"a"}},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenTables, testing::ValuesIn(BROKEN_CASES),
