@@ -59,6 +59,8 @@ public:
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_lists.clear();
+        m_items.clear();
     }
 
     // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
@@ -124,6 +126,18 @@ public:
         add(Kind::End, paraIndex(props));
         return full() ? 1 : 0;
     }
+    int list(const ListDefinition &definition) override
+    {
+        add(Kind::List, m_lists.size());
+        m_lists.push_back(definition);
+        return full() ? 1 : 0;
+    }
+    int listItem(const ListItem &item) override
+    {
+        add(Kind::ListItem, m_items.size());
+        m_items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
+        return full() ? 1 : 0;
+    }
 
     // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
     // the result a single reading would have given.
@@ -161,6 +175,14 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::List:
+                value = handler.list(m_lists[event.index]);
+                break;
+            case Kind::ListItem: {
+                const KeptItem &kept = m_items[event.index];
+                value = handler.listItem({kept.list, kept.level, kept.marker, kept.markerProps});
+                break;
+            }
             }
             if (value != 0) {
                 stopped.status = Status::Stopped;
@@ -173,7 +195,13 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, List, ListItem };
+    struct KeptItem {
+        int list;
+        int level;
+        std::string marker;
+        CharProps markerProps;
+    };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
@@ -214,6 +242,8 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<ListDefinition> m_lists;
+    std::vector<KeptItem> m_items;
 };
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler

@@ -106,6 +106,29 @@ int PlainTextHandler::end(const ParaProps &)
     return 0;
 }
 
+int PlainTextHandler::list(const ListDefinition &definition)
+{
+    m_lists.define(definition);
+    return 0;
+}
+
+// An item is indented by four spaces a level and led by its marker and a space, as LibreOffice's
+// text export writes it: the writer's own marker when it wrote one, else the number its list counts.
+// An item whose marker is empty (a heading numbered by nothing) is written as it stands.
+int PlainTextHandler::listItem(const ListItem &item)
+{
+    const std::string counted = item.list != 0 ? m_lists.count(item.list, item.level) : std::string();
+    const std::string_view written = trimMarker(item.marker);
+    const std::string_view marker = written.empty() ? std::string_view(counted) : written;
+    if (marker.empty())
+        return 0;
+    write(std::string(static_cast<std::size_t>(item.level + 1) * 4, ' '));
+    write(marker);
+    write(" ");
+    m_lineOpen = true;
+    return 0;
+}
+
 std::string toPlainText(std::string_view rtf, Result *result)
 {
     PlainTextHandler handler;

@@ -66,7 +66,8 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
         m_state.ignorable = false;
         const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
                                     || word->action == Action::ColorTable
-                                    || word->action == Action::TextDestination);
+                                    || word->action == Action::TextDestination
+                                    || word->action == Action::ListDestination);
         if (!known)
             return skipGroup(0);
     }
@@ -224,6 +225,8 @@ bool Reader::flushText()
 
 void Reader::textByte(unsigned char b)
 {
+    if (m_state.group.destination >= Destination::ListText && listByte(b))
+        return;
     const int page = codePage();
     if (page == CODE_PAGE_UTF8) {
         if (m_state.highSurrogate) {
@@ -329,8 +332,11 @@ void Reader::codePoint(char32_t cp)
     case Destination::Text:
         if (m_state.group.hidden)
             return;
-        if (m_state.charsChanged)
+        if (m_state.charsChanged) {
+            if (m_state.lists.itemPending)
+                startListItem();
             prepareRun();
+        }
         appendPoint(cp);
         m_state.paragraphOpen = true;
         return;
@@ -341,6 +347,9 @@ void Reader::codePoint(char32_t cp)
         }
         return;
     case Destination::ColorTable:
+        return;
+    default:
+        listCodePoint(cp);
         return;
     }
 }

@@ -5,6 +5,7 @@
 
 #include "rtfbytes.h"
 #include "rtfcodepages.h"
+#include "rtflistread.h"
 #include "rtfreader.h"
 #include "rtftokenizer.h"
 #include "rtfwords.h"
@@ -22,7 +23,11 @@
 
 namespace rtf::detail {
 
-enum class Destination : std::uint8_t { Text, FontTable, ColorTable };
+enum class Destination : std::uint8_t {
+    Text, FontTable, ColorTable,
+    // lists (rtfreader_lists.cpp), all after ListText: a marker, the tables, the old form's groups
+    ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
+};
 
 struct GroupState {
     CharProps chars;
@@ -85,6 +90,8 @@ struct ReaderState {
     ParaProps documentPara;           // the document group's paragraph state when it closed
     int rowCells = 0;                 // \cellx marks of the current row definition
     bool rowOpen = false;
+
+    ListReading lists;
 
     bool operator==(const ReaderState &) const = default;
 };
@@ -199,6 +206,19 @@ private:
     bool finishFont();
     void finishColor();
 
+    // lists (rtfreader_lists.cpp)
+    bool listDestination(int which);
+    bool listWord(const Word &word, const Token &token);
+    bool closeListGroup();
+    bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
+    bool listByte(unsigned char b);
+    bool listUnicode(std::int32_t value);
+    void listCodePoint(char32_t cp);
+    bool startListItem();
+    void noteListFont(const FontEntry &font);
+    SymbolFont symbolFontOf(int font) const;
+    std::string decodeListText(const std::u32string &codes, int font, bool lengthFirst) const;
+
     Tokenizer m_tokenizer;
     Handler *m_handler;
     ReadOptions m_options;
@@ -245,13 +265,15 @@ RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_state.pendingSkip == 0 && m_state.group.destination == Destination::Text && !m_state.group.hidden && !m_state.ignorable
-           && m_state.rowOpen == m_state.group.para.inTable && codePage() != CODE_PAGE_SYMBOL;
+           && m_state.rowOpen == m_state.group.para.inTable && codePage() != CODE_PAGE_SYMBOL && !m_state.lists.itemPending;
 }
 
 // Inline: most groups close in body text, where nothing but the state changes.
 inline bool Reader::closeGroup()
 {
     const Destination closed = m_state.group.destination;
+    if (closed >= Destination::ListText) [[unlikely]]
+        return closeListGroup();
     if (m_state.stack.size() == 1)
         m_state.documentPara = m_state.group.para;   // what a last paragraph without \par ends with
     m_state.group = m_state.stack.back();

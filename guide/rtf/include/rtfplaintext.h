@@ -1,7 +1,8 @@
 // The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
-// table cells separated by tabs and rows by line ends. Used by rtf2text, the tests and the benchmark.
+// table cells separated by tabs and rows by line ends, list items led by their markers. Used by rtf2text, the tests and the benchmark.
 #pragma once
 
+#include "rtflists.h"
 #include "rtfreader.h"
 
 #include <string>
@@ -31,6 +32,8 @@ public:
     int cellEnd(const ParaProps &props) override;
     int rowEnd() override;
     int end(const ParaProps &props) override;
+    int list(const ListDefinition &definition) override;
+    int listItem(const ListItem &item) override;
 
 private:
     void write(std::string_view text);
@@ -43,6 +46,7 @@ private:
     bool m_cellPending = false;   // a cell ended; its tab is written once more content follows
     bool m_cellParagraphPending = false;   // a paragraph in a cell ended; a space if more follows
     bool m_lineOpen = false;      // text since the last line end
+    ListCounter m_lists;
 };
 
 // Reads `rtf` and returns its plain text; `result` (when given) receives the reader's result.
