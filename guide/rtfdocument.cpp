@@ -3,6 +3,7 @@
 // block behind.
 #include "rtfdocument.h"
 
+#include "rtfdocument_lists.h"
 #include "rtfreader.h"
 
 #include <QColor>
@@ -76,6 +77,7 @@ public:
     {
         prepare();
         m_cursor.setBlockFormat(blockFormat(props));
+        m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
         m_needBlock = true;
         return 0;
     }
@@ -109,6 +111,7 @@ public:
     {
         prepare();
         m_cursor.setBlockFormat(blockFormat(props));
+        m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
         m_cellPending = true;
         return 0;
     }
@@ -122,8 +125,24 @@ public:
 
     int end(const rtf::ParaProps &props) override
     {
-        if (!m_needBlock && m_blockHasContent && !m_table)
+        if (!m_needBlock && m_blockHasContent && !m_table) {
             m_cursor.setBlockFormat(blockFormat(props));
+            m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
+        }
+        return 0;
+    }
+
+    int list(const rtf::ListDefinition &definition) override
+    {
+        m_lists.define(definition);
+        return 0;
+    }
+
+    int listItem(const rtf::ListItem &item) override
+    {
+        prepare();
+        if (m_lists.beginItem(m_cursor, item, charFormat(item.markerProps)))
+            m_blockHasContent = true;
         return 0;
     }
 
@@ -230,6 +249,7 @@ private:
     int m_column = 0;
     bool m_inRow = false;
     bool m_cellPending = false;      // a cell ended; the next content goes to the next cell
+    rtfdocument::ListBuilder m_lists;
 };
 
 } // namespace
