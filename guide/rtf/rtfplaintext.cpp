@@ -122,7 +122,9 @@ int PlainTextHandler::listItem(const ListItem &item)
     const std::string_view marker = written.empty() ? std::string_view(counted) : written;
     if (marker.empty())
         return 0;
-    write(std::string(static_cast<std::size_t>(item.level + 1) * 4, ' '));
+    const ListDefinition *definition = m_lists.find(item.list);
+    const int level = definition ? ListCounter::levelOf(*definition, item.level) : item.level;
+    write(std::string(static_cast<std::size_t>(level + 1) * 4, ' '));
     write(marker);
     write(" ");
     m_lineOpen = true;
