@@ -149,7 +149,7 @@ bool Reader::listWord(const Word &word, const Token &token)
         }
         break;
     case ListWordKind::Level:
-        para.listLevel = std::clamp<std::int32_t>(param, 0, static_cast<std::int32_t>(MAX_LIST_LEVELS) - 1);
+        para.listLevel = static_cast<std::uint8_t>(std::clamp<std::int32_t>(param, 0, static_cast<std::int32_t>(MAX_LIST_LEVELS) - 1));
         break;
     case ListWordKind::OverrideStartAt:
         lists.overrideStartAt = true;
@@ -302,7 +302,7 @@ bool Reader::finishListGroup(Destination closed, const ParaProps &para, const Ch
                 return false;
         }
         m_state.group.para.list = id;
-        m_state.group.para.listLevel = lists.pnLevel;
+        m_state.group.para.listLevel = static_cast<std::uint8_t>(lists.pnLevel);
         if (!m_state.paragraphOpen) {
             lists.itemPending = true;
             m_state.charsChanged = true;
@@ -385,13 +385,10 @@ void Reader::listCodePoint(char32_t cp)
     }
 }
 
-// Tells the handler that a list item begins, when one does; called before the paragraph's first
-// text, break or end.
-bool Reader::startListItem()
+// Tells the handler that a list item begins, when one does.
+bool Reader::tellListItem()
 {
     ListReading &lists = m_state.lists;
-    if (!lists.itemPending)
-        return true;
     lists.itemPending = false;
     const ParaProps &para = m_state.group.para;
     if (para.list == 0 && lists.marker.empty())

@@ -128,7 +128,7 @@ bool Reader::readUntil(std::size_t limit)
     for (;;) {
         if (m_tokenizer.position() >= limit)
             return true;
-        if (m_options.textScan && scanApplies() && (!scanText() || m_state.stack.empty()))
+        if (m_options.textScan && !m_state.lists.itemPending && scanApplies() && (!scanText() || m_state.stack.empty()))
             return false;
         if (m_run.size >= RUN_LIMIT && !flushText())
             return false;
@@ -333,8 +333,7 @@ void Reader::codePoint(char32_t cp)
         if (m_state.group.hidden)
             return;
         if (m_state.charsChanged) {
-            if (m_state.lists.itemPending)
-                startListItem();
+            startListItem();
             prepareRun();
         }
         appendPoint(cp);

@@ -214,7 +214,10 @@ private:
     bool listByte(unsigned char b);
     bool listUnicode(std::int32_t value);
     void listCodePoint(char32_t cp);
-    bool startListItem();
+    // Before a paragraph's first content: tells the handler of the list item it begins, if any. The
+    // text scan does not start while one is pending, and stops after the words that make one so.
+    RTF_ALWAYS_INLINE bool startListItem() { return !m_state.lists.itemPending || tellListItem(); }
+    bool tellListItem();
     void noteListFont(const FontEntry &font);
     SymbolFont symbolFontOf(int font) const;
     std::string decodeListText(const std::u32string &codes, int font, bool lengthFirst) const;
@@ -265,7 +268,7 @@ RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_state.pendingSkip == 0 && m_state.group.destination == Destination::Text && !m_state.group.hidden && !m_state.ignorable
-           && m_state.rowOpen == m_state.group.para.inTable && codePage() != CODE_PAGE_SYMBOL && !m_state.lists.itemPending;
+           && m_state.rowOpen == m_state.group.para.inTable && codePage() != CODE_PAGE_SYMBOL;
 }
 
 // Inline: most groups close in body text, where nothing but the state changes.

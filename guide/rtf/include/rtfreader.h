@@ -40,8 +40,8 @@ struct ParaProps {
     int spaceBefore = 0;    // \sb
     int spaceAfter = 0;     // \sa
     bool inTable = false;   // \intbl
+    std::uint8_t listLevel = 0;   // \ilvl: its level in its list, 0 to 8
     int list = 0;           // the list the paragraph is an item of (ListDefinition::id), 0: none
-    int listLevel = 0;      // \ilvl: its level in that list, 0 to 8
 
     bool operator==(const ParaProps &) const = default;
 };
