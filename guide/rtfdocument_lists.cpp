@@ -154,6 +154,13 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
     if (m_qtDraws) {
         // Qt draws the marker in the space before the text: the first line starts where the others do.
         format.setTextIndent(0);
+        if (firstIndent > 0) {
+            // A first line right of the others puts the marker there and the text at the next default
+            // tab stop, a half inch on; Qt draws the marker before the text, so all lines start there.
+            constexpr int DEFAULT_TAB = 720;
+            const int text = ((leftIndent + firstIndent) / DEFAULT_TAB + 1) * DEFAULT_TAB;
+            format.setLeftMargin(text / TWIPS_PER_PIXEL);
+        }
     } else if (m_ownMarker && firstIndent < 0) {
         // The marker starts the first line where the document puts it, and its tab goes on to the
         // hanging indent (Qt measures tab stops from where the first line starts).
