@@ -10,6 +10,8 @@
 #include <QTextList>
 #include <QTextOption>
 
+#include <algorithm>
+
 namespace rtfdocument {
 
 namespace {
@@ -165,7 +167,12 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
         // The marker starts the first line where the document puts it, and its tab goes on to the
         // hanging indent (Qt measures tab stops from where the first line starts).
         (void)leftIndent;
-        format.setTabPositions({QTextOption::Tab(-firstIndent / TWIPS_PER_PIXEL, QTextOption::LeftTab)});
+        QList<QTextOption::Tab> tabs = format.tabPositions();
+        const qreal hanging = -firstIndent / TWIPS_PER_PIXEL;
+        tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &tab) { return tab.position <= hanging; }),
+                   tabs.end());
+        tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));
+        format.setTabPositions(tabs);
     }
     cursor.setBlockFormat(format);
     // Qt draws a list's marker in the block's character format: that of the item's text.

@@ -299,7 +299,7 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action)
         m_state.lists.lastList = m_state.group.para.list;
         m_state.lists.itemPending = m_state.group.para.list != 0;
         m_state.charsChanged |= m_state.lists.itemPending;
-        return goOnAfter(m_handler->cellEnd(m_state.group.para));
+        return deliverTabStops() && goOnAfter(m_handler->cellEnd(m_state.group.para));
     }
     m_state.rowOpen = false;
     return goOnAfter(m_handler->rowEnd());
@@ -354,6 +354,22 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return listDestination(word.value);
     case Action::ListWord:
         return listWord(word, token);
+    case Action::UnderlineStyled:
+    case Action::UnderlineColor:
+    case Action::Caps:
+    case Action::SmallCaps:
+    case Action::Raise:
+    case Action::Lower:
+    case Action::LineSpacing:
+    case Action::LineMultiple:
+    case Action::TabPosition:
+    case Action::BarTab:
+    case Action::TabKindWord:
+    case Action::TabLeaderWord:
+    case Action::ShadingBackground:
+    case Action::ShadingPattern:
+    case Action::Shading:
+        return formatWord(word, token);
     default:
         // Formatting, and otherwise the document's settings and the words of the font and colour
         // tables (\f is both: formatting outside the font table, an entry in it).
@@ -437,7 +453,7 @@ bool Reader::breakParagraph()
     m_state.lists.lastList = m_state.group.para.list;
     m_state.lists.itemPending = m_state.group.para.list != 0;
     m_state.charsChanged |= m_state.lists.itemPending;
-    return goOnAfter(m_handler->paragraphEnd(m_state.group.para));
+    return deliverTabStops() && goOnAfter(m_handler->paragraphEnd(m_state.group.para));
 }
 
 // ---- the tables of the header

@@ -61,6 +61,7 @@ public:
         m_colorTables.clear();
         m_lists.clear();
         m_items.clear();
+        m_tabLists.clear();
     }
 
     // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
@@ -138,6 +139,13 @@ public:
         m_items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
         return full() ? 1 : 0;
     }
+    int tabStops(const std::vector<TabStop> &stops) override
+    {
+        if (m_tabLists.empty() || m_tabLists.back() != stops)
+            m_tabLists.push_back(stops);
+        add(Kind::TabStops, m_tabLists.size() - 1);
+        return full() ? 1 : 0;
+    }
 
     // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
     // the result a single reading would have given.
@@ -183,6 +191,9 @@ public:
                 value = handler.listItem({kept.list, kept.level, kept.marker, kept.markerProps});
                 break;
             }
+            case Kind::TabStops:
+                value = handler.tabStops(m_tabLists[event.index]);
+                break;
             }
             if (value != 0) {
                 stopped.status = Status::Stopped;
@@ -195,7 +206,7 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, List, ListItem };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops, List, ListItem };
     struct KeptItem {
         int list;
         int level;
@@ -244,6 +255,7 @@ private:
     std::vector<std::vector<Color>> m_colorTables;
     std::vector<ListDefinition> m_lists;
     std::vector<KeptItem> m_items;
+    std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
 };
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler

@@ -92,6 +92,10 @@ struct ReaderState {
     bool rowOpen = false;
 
     ListReading lists;
+    // The tab stops of the paragraph being read, kept here rather than in the group state, which
+    // is copied at every '{'; \pard clears them. `tab` gathers the kind and leader of the next.
+    std::vector<TabStop> tabStops;
+    TabStop tab;
 
     bool operator==(const ReaderState &) const = default;
 };
@@ -221,6 +225,9 @@ private:
     void noteListFont(const FontEntry &font);
     SymbolFont symbolFontOf(int font) const;
     std::string decodeListText(const std::u32string &codes, int font, bool lengthFirst) const;
+    // paragraph and character formatting beyond the common words (rtfreader_format.cpp)
+    bool formatWord(const Word &word, const Token &token);
+    bool deliverTabStops();
 
     Tokenizer m_tokenizer;
     Handler *m_handler;
@@ -317,9 +324,11 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         break;
     case Action::Underline:
         chars.underline = on;
+        chars.underlineStyle = on ? UnderlineStyle::Single : UnderlineStyle::None;
         break;
     case Action::UnderlineNone:
         chars.underline = false;
+        chars.underlineStyle = UnderlineStyle::None;
         break;
     case Action::Strike:
         chars.strike = on;
@@ -349,6 +358,8 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
 
     case Action::Pard:
         para = ParaProps{};
+        m_state.tabStops.clear();
+        m_state.tab = TabStop{};
         return true;
     case Action::AlignLeft:
         para.alignment = Alignment::Left;

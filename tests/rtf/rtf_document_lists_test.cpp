@@ -86,7 +86,7 @@ TEST_P(ListItems, AreInTheirListWithTheirMarkerAndIndent)
         EXPECT_TRUE(block.begin().fragment().charFormat().boolProperty(rtfdocument::LIST_MARKER_PROPERTY));
         if (row.textIndent >= 0)
             return;   // the first line starts right of the others: the marker's tab goes to the next stop
-        ASSERT_EQ(block.blockFormat().tabPositions().size(), 1);
+        ASSERT_FALSE(block.blockFormat().tabPositions().isEmpty());
         EXPECT_NEAR(block.blockFormat().tabPositions()[0].position, -row.textIndent, 0.1) << "the tab reaches the hanging indent";
     }
 }
