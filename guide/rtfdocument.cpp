@@ -42,6 +42,15 @@ QFont::StyleHint styleHint(rtf::FontFamily family)
     }
 }
 
+// Whether a run in this font is drawn in the font's own face. Text of a symbol font reaches the
+// builder already mapped to Unicode (a Wingdings square bullet as U+25AA), which the symbol font
+// itself draws as something else or not at all: such runs name no family, so that the document's
+// default font draws them, and Qt's fallback finds a face for the characters that one lacks.
+bool drawsInItsOwnFace(const rtf::FontEntry &font)
+{
+    return !font.name.empty() && !font.symbolMapped;
+}
+
 class DocumentBuilder : public rtf::Handler {
 public:
     explicit DocumentBuilder(QTextDocument *document) : m_cursor(document) {}
@@ -183,7 +192,7 @@ private:
     {
         QTextCharFormat format;
         const auto found = m_fonts.find(props.font);
-        if (found != m_fonts.end() && !found->second.name.empty()) {
+        if (found != m_fonts.end() && drawsInItsOwnFace(found->second)) {
             format.setFontFamilies(QStringList{QString::fromStdString(found->second.name)});
             const QFont::StyleHint hint = styleHint(found->second.family);
             if (hint != QFont::AnyStyle)

@@ -21,5 +21,6 @@ class QTextDocument;
 // borders are left out, and double and thick underlines are drawn single. List items become QTextList
 // items, one list per level, with a marker of our own where Qt has no style for the document's
 // (rtfdocument_lists.h). Properties the document does not set are left unset, so the widget's
-// defaults show through.
+// defaults show through. Text in a symbol font (Symbol, Wingdings and the like) comes as the Unicode
+// characters it shows and is drawn in the default font, not the symbol font.
 bool readRtfInto(QTextDocument *document, QByteArrayView rtf, QString *error = nullptr);

@@ -468,6 +468,7 @@ bool Reader::finishFont()
     const auto first = m_state.font.name.find_first_not_of(' ');
     const auto last = m_state.font.name.find_last_not_of(' ');
     m_state.font.name = first == std::string::npos ? std::string() : m_state.font.name.substr(first, last - first + 1);
+    readFontAsSymbolFont(m_state.font);
     m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
     noteListFont(m_state.font);
     m_cachedFont = -2;

@@ -2,6 +2,9 @@
 // bytes of text become UTF-8 in the run handed to the handler, and how the handler's answers stop it.
 #include "rtfsequential.h"
 
+#include "rtfdbcs.h"
+#include "rtfsymbolfonts.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -79,6 +82,8 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
 // Inlined, with the two above, into the loop that calls them for every token outside the scan.
 RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
 {
+    if (m_state.leadByte && token.kind != TokenKind::Text && token.kind != TokenKind::HexByte) [[unlikely]]
+        endLeadByte(token);
     const bool justOpened = m_state.justOpened;
     m_state.justOpened = false;
     if (m_state.ignorable && token.kind != TokenKind::ControlWord) {
@@ -267,14 +272,19 @@ void Reader::textByte(unsigned char b)
         }
         return;
     }
-    if (m_state.highSurrogate || m_state.utf8Needed)
+    if (unfinishedCharacter() || m_state.leadByte) {
+        if (m_state.leadByte) {
+            trailByte(page, b);
+            return;
+        }
         replaceUnfinishedCharacter();
-    if (b < 0x80 && page != CODE_PAGE_SYMBOL)
+    }
+    if (b < 0x80 && !isSymbolFontCodePage(page))
         codePoint(b);
     else if (page == m_cachedPage && m_cachedUpperHalf)
         codePoint(m_cachedUpperHalf[b - 0x80]);
     else
-        codePoint(decodeByte(page, b));
+        otherPageByte(page, b);
 }
 
 void Reader::unicode(std::int32_t value)
@@ -304,9 +314,8 @@ void Reader::unicode(std::int32_t value)
         return;
     }
     replaceUnfinishedCharacter();
-    // Word writes Symbol font characters in the private area at U+F020 to U+F0FF.
-    if (cp >= 0xF020 && cp <= 0xF0FF && codePage() == CODE_PAGE_SYMBOL) {
-        codePoint(symbolToUnicode(static_cast<unsigned char>(cp - 0xF000)));
+    if (cp >= 0xE000 && cp <= 0xF8FF) {
+        codePoint(privateUseCharacter(static_cast<char32_t>(cp)));
         return;
     }
     codePoint(static_cast<char32_t>(cp));
@@ -320,6 +329,10 @@ void Reader::replaceUnfinishedCharacter()
     }
     if (m_state.utf8Needed) {
         m_state.utf8Needed = 0;
+        codePoint(0xFFFD);
+    }
+    if (m_state.leadByte) {
+        m_state.leadByte = 0;
         codePoint(0xFFFD);
     }
 }
@@ -366,10 +379,10 @@ void Reader::startRun()
 
 int Reader::lookUpCodePage()
 {
-    // A font's name is written in its own code page, except that the Symbol font's name is not
+    // A font's name is written in its own code page, except that a symbol font's name is not
     // drawn with its own glyphs.
     if (m_state.group.destination == Destination::FontTable && m_state.fontOpen)
-        return m_state.font.codePage && m_state.font.codePage != CODE_PAGE_SYMBOL ? m_state.font.codePage : m_state.documentCodePage;
+        return m_state.font.codePage && !isSymbolFontCodePage(m_state.font.codePage) ? m_state.font.codePage : m_state.documentCodePage;
     const int font = m_state.group.chars.font >= 0 ? m_state.group.chars.font : m_state.defaultFont;
     if (font != m_cachedFont || m_state.documentCodePage != m_cachedDocumentPage) {
         const auto found = m_state.fontCodePages.find(font);
@@ -386,10 +399,12 @@ int Reader::lookUpCodePage()
             if (known == m_pageTables.end()) {
                 known = &m_pageTables[m_nextPageTable];
                 m_nextPageTable = (m_nextPageTable + 1) % m_pageTables.size();
-                *known = PageTables{page, codePageUpperHalf(page), codePageUtf8(page)};
+                *known = PageTables{page, codePageUpperHalf(page), codePageUtf8(page),
+                                    !isSymbolFontCodePage(page) && !isDoubleByteCodePage(page)};
             }
             m_cachedUpperHalf = known->upperHalf;
             m_cachedUtf8 = known->utf8;
+            m_cachedPageScans = known->scans;
         }
         m_cachedPage = page;
     }

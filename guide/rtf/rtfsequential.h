@@ -80,6 +80,7 @@ struct ReaderState {
     char32_t utf8Point = 0;           // a raw UTF-8 sequence being put together
     int utf8Needed = 0;
     int utf8Length = 0;
+    unsigned char leadByte = 0;       // a double-byte page's lead byte, waiting for its trail
 
     FontEntry font;                   // the font table entry being read
     bool fontOpen = false;
@@ -170,7 +171,9 @@ private:
     }
     RTF_ALWAYS_INLINE void appendPoint(char32_t cp);
     // A character begun and not finished: the first half of a surrogate pair, or of a UTF-8
-    // sequence. One test for both, as the scan asks before every piece of text.
+    // sequence. One test for both, as the scan asks before every piece of text. A double-byte
+    // pair's lead byte needs no test there: it waits only in a double-byte page, which the scan
+    // does not read, and the token that could change the page ends it first.
     bool unfinishedCharacter() const { return (m_state.highSurrogate | static_cast<char32_t>(m_state.utf8Needed)) != 0; }
     RTF_ALWAYS_INLINE int codePage()
     {
@@ -180,6 +183,19 @@ private:
         return lookUpCodePage();
     }
     int lookUpCodePage();
+    // Whether the text scan reads the page of the text here (one byte per character, none of them
+    // taken from a symbol font); the page is looked up first. Only for body text.
+    RTF_ALWAYS_INLINE bool pageScans()
+    {
+        codePage();
+        return m_cachedPageScans;
+    }
+    // the pages without a single-byte table: double-byte pages and symbol fonts (rtfreader_encodings.cpp)
+    void otherPageByte(int page, unsigned char b);
+    void trailByte(int page, unsigned char b);
+    void endLeadByte(const Token &token);
+    char32_t privateUseCharacter(char32_t cp);
+    static void readFontAsSymbolFont(FontEntry &font);
 
     // the text scan (rtfscan.cpp)
     RTF_ALWAYS_INLINE bool scanApplies();
@@ -240,12 +256,14 @@ private:
     int m_cachedFont = -2;             // the font and document page m_cachedPage was found for
     int m_cachedDocumentPage = 0;
     int m_cachedPage = 0;
+    bool m_cachedPageScans = true;     // the text scan reads m_cachedPage (a page of one byte per character)
     const char16_t *m_cachedUpperHalf = nullptr;
     const std::uint32_t *m_cachedUtf8 = nullptr;   // codePageUtf8() of m_cachedPage
     struct PageTables {
         int page = -1;
         const char16_t *upperHalf = nullptr;
         const std::uint32_t *utf8 = nullptr;
+        bool scans = true;
     };
     std::array<PageTables, 4> m_pageTables;   // the pages met last, replaced in turn
     std::size_t m_nextPageTable = 0;
@@ -271,11 +289,13 @@ RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 }
 
 // The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
-// fallback characters to skip, no \* group to decide, no row to open or close first.
+// fallback characters to skip, no \* group to decide, no row to open or close first. Text in a
+// double-byte page or a symbol font is read by the tokens: that is decided here, once for a stretch
+// of text, so that the scan has nothing more to ask of each byte.
 RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_state.pendingSkip == 0 && m_state.group.destination == Destination::Text && !m_state.group.hidden && !m_state.ignorable
-           && m_state.rowOpen == m_state.group.para.inTable && codePage() != CODE_PAGE_SYMBOL;
+           && m_state.rowOpen == m_state.group.para.inTable && pageScans();
 }
 
 // Inline: most groups close in body text, where nothing but the state changes.

@@ -93,7 +93,67 @@ inline const TextCase CODE_PAGE_CASES[] = {
     {"RawEightBitBytes", "{\\rtf1\\ansi\\ansicpg1252 caf\xe9 ni\xf1o}", "café niño\n"},
     {"RawUtf8", "{\\rtf1\\ansi\\ansicpg65001 caf\xc3\xa9 \\'e2\\'82\\'ac \xf0\x9f\x98\x80}", "café € 😀\n"},
     {"BrokenRawUtf8", "{\\rtf1\\ansi\\ansicpg65001 a\xff b\xc3 c\xe2\x82}", "a\xef\xbf\xbd b\xef\xbf\xbd c\xef\xbf\xbd\n"},
-    {"DoubleBytePageIsNotGuessed", "{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0}", "a\xef\xbf\xbd\xef\xbf\xbd\n"},
+    {"DoubleBytePage", "{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0}", "aあ\n"},
+};
+
+// Text in the double-byte pages, reached through \ansicpg, \fcharset and \cpg, with its bytes
+// written every way writers write them, and lead bytes left without their trail.
+inline const std::string JAPANESE_FONT = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 MS Gothic;}}\\f1 ";
+
+inline const TextCase DOUBLE_BYTE_CASES[] = {
+    {"JapaneseByFontCharset", JAPANESE_FONT + "\\'93\\'fa\\'96\\'7b}", "日本\n"},
+    {"SimplifiedChineseByFontCharset", "{\\rtf1{\\fonttbl{\\f1\\fcharset134 SimSun;}}\\f1\\'d6\\'d0}", "中\n"},
+    {"KoreanByFontCharset", "{\\rtf1{\\fonttbl{\\f1\\fcharset129 Gulim;}}\\f1\\'c7\\'d1}", "한\n"},
+    {"TraditionalChineseByFontCharset", "{\\rtf1{\\fonttbl{\\f1\\fcharset136 MingLiU;}}\\f1\\'a4\\'a4}", "中\n"},
+    {"ByFontCodePage", "{\\rtf1{\\fonttbl{\\f1\\cpg949 Gulim;}}\\f1\\'c7\\'d1}", "한\n"},
+    {"OtherFontsKeepTheirPage", JAPANESE_FONT + "\\'93\\'fa\\f0\\'e9}", "日é\n"},
+    {"SingleBytesBetweenPairs", JAPANESE_FONT + "a\\'93\\'fa \\'b1\\'80!}", "a日 ｱ\xef\xbf\xbd!\n"},
+    {"EuroSignAloneInChinese", "{\\rtf1\\ansicpg936 \\'80}", "€\n"},
+    {"RawBytes", "{\\rtf1\\ansi\\ansicpg932 \x93\xfa\x8c\xea}", "日語\n"},
+    {"EscapedLeadRawTrail", "{\\rtf1\\ansi\\ansicpg932 \\'93\xfa}", "日\n"},
+    {"RawLeadEscapedTrail", "{\\rtf1\\ansi\\ansicpg932 \x93\\'fa}", "日\n"},
+    // Word writes a trail byte in the ASCII range as the character: テスト is \'83e\'83X\'83g.
+    {"TrailAsAPlainCharacter", JAPANESE_FONT + "\\'83e\\'83X\\'83g}", "テスト\n"},
+    {"TrailAsAnEscapedBackslash", JAPANESE_FONT + "\\'95\\\\}", "表\n"},
+    {"TrailAsAnEscapedBrace", JAPANESE_FONT + "\\'96\\{}", "本\n"},
+    {"TrailAcrossALineEnd", JAPANESE_FONT + "\\'93\r\n\\'fa}", "日\n"},
+    {"LeadAtAGroupEnd", JAPANESE_FONT + "{\\'93}a}", "\xef\xbf\xbd" "a\n"},
+    {"LeadBeforeAGroup", JAPANESE_FONT + "\\'93{\\'fa}}", "\xef\xbf\xbd\xef\xbf\xbd\n"},
+    {"LeadBeforeAControlWord", JAPANESE_FONT + "\\'93\\b\\'82\\'a0}", "\xef\xbf\xbdあ\n"},
+    {"LeadBeforeAParagraphEnd", JAPANESE_FONT + "\\'93\\par a}", "\xef\xbf\xbd\na\n"},
+    {"LeadBeforeAUnicodeEscape", JAPANESE_FONT + "\\'93\\u26412?}", "\xef\xbf\xbd本\n"},
+    {"LeadAtTheDocumentEnd", JAPANESE_FONT + "a\\'93}", "a\xef\xbf\xbd\n"},
+    {"LeadBeforeAnAsciiByteThatIsNoTrail", JAPANESE_FONT + "\\'93 a}", "\xef\xbf\xbd a\n"},
+    {"LeadBeforeAnHighByteThatIsNoTrail", JAPANESE_FONT + "\\'93\\'ffa}", "\xef\xbf\xbd" "a\n"},
+    {"LeadAtTheEndOfAFontName", "{\\rtf1{\\fonttbl{\\f1\\fcharset128 X\\'93;}}\\f1\\'93\\'fa}", "日\n"},
+    // \ucN counts bytes: a double-byte fallback written as two escapes is skipped whole by \uc2.
+    {"Uc2SkipsAFallbackOfTwoEscapes", JAPANESE_FONT + "\\uc2\\u26085\\'93\\'fa\\u26412\\'96\\'7b}", "日本\n"},
+    {"Uc2SkipsAFallbackOfTwoRawBytes", JAPANESE_FONT + "\\uc2\\u26085 \x93\xfa\\u35486 \x8c\xea}", "日語\n"},
+    {"Uc2SkipsAFallbackWithAPlainTrail", JAPANESE_FONT + "\\uc2\\u12486\\'83e\\uc1 x}", "テx\n"},
+    {"Uc1LeavesTheTrailOfATwoByteFallback", JAPANESE_FONT + "\\u26085\\'93\\'fa}", "日\xef\xbf\xbd\n"},
+};
+
+// Symbol fonts, found by their names: each through its own table, whatever the charset says.
+inline const std::string SYMBOL_FONTS = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}"
+                                        "{\\f2\\fnil\\fcharset2 Wingdings;}{\\f3\\fcharset2 Wingdings 2;}"
+                                        "{\\f4\\fcharset0 Wingdings 3;}{\\f5 Webdings;}{\\f6\\fcharset0 OpenSymbol;}"
+                                        "{\\f7\\fcharset0 Symbol;}{\\f8\\fcharset2 Marlett;}{\\f9\\fcharset2  wingdings ;}}";
+
+inline const TextCase SYMBOL_FONT_CASES[] = {
+    {"SymbolBullet", SYMBOL_FONTS + "\\f1\\'b7 a}", "• α\n"},
+    {"SymbolWithoutSymbolCharset", SYMBOL_FONTS + "\\f7\\'b7 a}", "• α\n"},
+    {"WingdingsSquareBulletIsNoClub", SYMBOL_FONTS + "\\f2\\'a7\\'d8\\'fc}", "▪➢✓\n"},
+    {"WingdingsPlainCharacter", SYMBOL_FONTS + "\\f2 J}", "☺\n"},
+    {"WingdingsPrivateUseIsNoTheta", SYMBOL_FONTS + "\\f2\\u61514?\\u-3929?}", "☺▪\n"},
+    {"WingdingsNameInOtherCase", SYMBOL_FONTS + "\\f9\\'a7}", "▪\n"},
+    {"Wingdings2CheckMark", SYMBOL_FONTS + "\\f3\\'50\\u-4016?}", "✓✓\n"},
+    {"Wingdings3Triangle", SYMBOL_FONTS + "\\f4 u}", "▶\n"},
+    {"WebdingsCheckMark", SYMBOL_FONTS + "\\f5 a}", "✔\n"},
+    {"OpenSymbolPrivateUse", SYMBOL_FONTS + "\\f6\\u57865?\\u57352?}", "✓●\n"},
+    {"OpenSymbolBytesAreWindows1252", SYMBOL_FONTS + "\\f6\\'95a}", "•a\n"},
+    {"OtherSymbolCharsetFontsUseSymbolsTable", SYMBOL_FONTS + "\\f8 a\\u61623?}", "α•\n"},
+    {"PrivateUseStaysOutsideSymbolFonts", SYMBOL_FONTS + "\\f0\\u61623?}", "\xef\x82\xb7\n"},
+    {"PlainTextAroundIsUntouched", SYMBOL_FONTS + "\\f0 a{\\f2 J}a\\u8226?}", "a☺a•\n"},
 };
 
 inline const TextCase UNICODE_CASES[] = {
@@ -307,6 +367,7 @@ inline const ErrorCase ERROR_CASES[] = {
     {"BinaryDataCut", "{\\rtf1 a\\bin100 xyz", rtf::Status::Truncated, 19, "a\n"},
     {"CutInSkippedDestination", "{\\rtf1 a{\\*\\x {y}", rtf::Status::Truncated, 17, "a\n"},
     {"CutInUnicodeFallbackGroup", "{\\rtf1 a\\u233{x", rtf::Status::Truncated, 15, "aé\n"},
+    {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };
 // The guide's document and the documents of every case table here.
 inline std::vector<std::string> everyCaseDocument()
@@ -317,6 +378,8 @@ inline std::vector<std::string> everyCaseDocument()
             inputs.push_back(row.rtf);
     };
     add(CODE_PAGE_CASES);
+    add(DOUBLE_BYTE_CASES);
+    add(SYMBOL_FONT_CASES);
     add(UNICODE_CASES);
     add(DESTINATION_CASES);
     add(BREAK_CASES);

@@ -118,6 +118,11 @@ struct FontEntry {
     FontFamily family = FontFamily::Nil;
     int charset = -1;       // \fcharset, -1 when not given
     int codePage = 0;       // the code page used for this font's 8-bit text, 0: the document's
+                            // (for a symbol font, a number of the reader's own for its table)
+    // A symbol font (by its name, or by the symbol charset): its codes were mapped to the Unicode
+    // characters they draw, so its text is best drawn in a font that has those characters, not in
+    // this one, whose glyphs sit at other codes.
+    bool symbolMapped = false;
 
     bool operator==(const FontEntry &) const = default;
 };
