@@ -354,6 +354,14 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return listDestination(word.value);
     case Action::ListWord:
         return listWord(word, token);
+    case Action::Field:
+    case Action::FieldInstruction:
+    case Action::FieldResult:
+    case Action::Footnote:
+    case Action::NoteNumbering:
+    case Action::NoteFirstNumber:
+    case Action::NoteMark:
+        return fieldOrNoteWord(word, token);
     case Action::UnderlineStyled:
     case Action::UnderlineColor:
     case Action::Caps:
@@ -424,7 +432,7 @@ bool Reader::enterContent()
 
 bool Reader::startRowIfNeeded()
 {
-    if (!m_state.group.para.inTable || m_state.rowOpen)
+    if (!m_state.group.para.inTable || m_state.rowOpen || m_state.inNote)
         return true;
     if (!flushText())
         return false;
@@ -435,7 +443,7 @@ bool Reader::startRowIfNeeded()
 // A row left without its \row is closed when a paragraph outside any table begins.
 bool Reader::endRowIfOutside()
 {
-    if (!m_state.rowOpen || m_state.group.para.inTable)
+    if (!m_state.rowOpen || m_state.group.para.inTable || m_state.inNote)
         return true;
     if (!flushText())
         return false;

@@ -53,6 +53,7 @@ public:
         m_origin = reader.position();
         m_reader = &reader;
         m_wantsCharProps = reader.wantsCharProps();
+        m_wantsLinks = reader.wantsLinks();
         m_events.clear();
         m_text.clear();
         m_chars.clear();
@@ -61,6 +62,7 @@ public:
         m_colorTables.clear();
         m_lists.clear();
         m_items.clear();
+        m_strings.clear();
         m_tabLists.clear();
     }
 
@@ -78,6 +80,7 @@ public:
     bool full() const { return m_text.size() + m_events.size() * sizeof(Event) > m_budget; }
 
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsLinks() const override { return m_wantsLinks; }
 
     int font(const FontEntry &entry) override
     {
@@ -139,6 +142,28 @@ public:
         m_items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
         return full() ? 1 : 0;
     }
+    int linkStart(std::string_view target) override
+    {
+        add(Kind::LinkStart, m_strings.size(), target.size());
+        m_strings.emplace_back(target);
+        return full() ? 1 : 0;
+    }
+    int linkEnd() override
+    {
+        add(Kind::LinkEnd, 0);
+        return full() ? 1 : 0;
+    }
+    int noteStart(NoteKind kind, std::string_view mark) override
+    {
+        add(Kind::NoteStart, m_strings.size(), static_cast<std::size_t>(kind));
+        m_strings.emplace_back(mark);
+        return full() ? 1 : 0;
+    }
+    int noteEnd() override
+    {
+        add(Kind::NoteEnd, 0);
+        return full() ? 1 : 0;
+    }
     int tabStops(const std::vector<TabStop> &stops) override
     {
         if (m_tabLists.empty() || m_tabLists.back() != stops)
@@ -191,6 +216,18 @@ public:
                 value = handler.listItem({kept.list, kept.level, kept.marker, kept.markerProps});
                 break;
             }
+            case Kind::LinkStart:
+                value = handler.linkStart(m_strings[event.index]);
+                break;
+            case Kind::LinkEnd:
+                value = handler.linkEnd();
+                break;
+            case Kind::NoteStart:
+                value = handler.noteStart(static_cast<NoteKind>(event.size), m_strings[event.index]);
+                break;
+            case Kind::NoteEnd:
+                value = handler.noteEnd();
+                break;
             case Kind::TabStops:
                 value = handler.tabStops(m_tabLists[event.index]);
                 break;
@@ -206,7 +243,8 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops, List, ListItem };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
+                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem };
     struct KeptItem {
         int list;
         int level;
@@ -218,7 +256,7 @@ private:
     struct Event {
         Kind kind;
         std::uint32_t index;   // into the list of its kind's properties; the cells of a RowStart
-        std::uint32_t size;    // the length of a text run
+        std::uint32_t size;    // the length of a text run or a link's target; a NoteStart's kind
         std::uint32_t offset;  // the reading position at the call, from where recording began
     };
 
@@ -245,6 +283,7 @@ private:
 
     const Reader *m_reader = nullptr;
     bool m_wantsCharProps = true;
+    bool m_wantsLinks = true;
     std::size_t m_budget = 0;
     std::size_t m_origin = 0;   // the reading position where recording began
     std::vector<Event> m_events;
@@ -255,6 +294,7 @@ private:
     std::vector<std::vector<Color>> m_colorTables;
     std::vector<ListDefinition> m_lists;
     std::vector<KeptItem> m_items;
+    std::vector<std::string> m_strings;   // links' targets and notes' marks
     std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
 };
 
@@ -262,13 +302,15 @@ private:
 // wants, so that runs are cut as they would be for it.
 class Discarder : public Handler {
 public:
-    explicit Discarder(bool wantsCharProps) : m_wantsCharProps(wantsCharProps) {}
+    Discarder(bool wantsCharProps, bool wantsLinks) : m_wantsCharProps(wantsCharProps), m_wantsLinks(wantsLinks) {}
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsLinks() const override { return m_wantsLinks; }
     int text(std::string_view, const CharProps &) override { return 0; }
     int paragraphEnd(const ParaProps &) override { return 0; }
 
 private:
     bool m_wantsCharProps;
+    bool m_wantsLinks;
 };
 
 // Walks bytes keeping the group depth. A brace counts unless a backslash escapes it, and a
@@ -429,6 +471,7 @@ struct Parts {
     std::string_view input;
     const ReadOptions *options = nullptr;
     bool wantsCharProps = true;     // what the true handler wants
+    bool wantsLinks = true;
     const ReaderPlace *base = nullptr;   // the state after the head, set before `ready` opens
     std::span<Part> parts;
     std::atomic<std::size_t> nextPart{1};
@@ -463,7 +506,7 @@ void readFromGuess(Parts &shared, std::size_t k)
     const std::size_t start = findStart(data, part.leadFrom, part.from);
     if (start == SIZE_MAX)
         return;
-    Discarder discarder(shared.wantsCharProps);
+    Discarder discarder(shared.wantsCharProps, shared.wantsLinks);
     Reader reader(shared.input, discarder, *shared.options);
     reader.resume(guessAt(*shared.base, start));
     if (!reader.readUntil(part.from) || !reader.endPart())
@@ -570,6 +613,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     shared.input = input;
     shared.options = &options;
     shared.wantsCharProps = handler.wantsCharProps();
+    shared.wantsLinks = handler.wantsLinks();
     shared.parts = parts;
     // One part in hand per thread: more would hold more text, and more of the input, in memory.
     shared.ahead = threads;

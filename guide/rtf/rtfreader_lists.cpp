@@ -197,12 +197,15 @@ bool Reader::closeListGroup()
     const Destination closed = m_state.group.destination;
     const ParaProps para = m_state.group.para;
     CharProps chars = m_state.group.chars;
+    const std::uint8_t marker = m_state.group.marker;
     if (m_state.stack.size() == 1)
         m_state.documentPara = m_state.group.para;
     m_state.group = m_state.stack.back();
     m_state.stack.pop_back();
     m_state.charsChanged = true;
     m_state.pendingSkip = 0;
+    if (marker != m_state.group.marker && !closeMarked())
+        return false;
     // Only the group that began the destination finishes it; groups inside it are part of it.
     if (m_state.group.destination == closed)
         return m_result.status == Status::Ok;

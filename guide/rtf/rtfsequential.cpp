@@ -44,6 +44,16 @@ bool Reader::begin()
 // The bytes of a text token: text, or in the tables, entries that end at each ';'.
 RTF_ALWAYS_INLINE void Reader::textBytes(std::string_view bytes)
 {
+    // A field's instruction is mostly ASCII, taken as it is while nothing is pending.
+    if (m_state.group.destination == Destination::FieldInstruction && !unfinishedCharacter() && codePage() != CODE_PAGE_SYMBOL) {
+        std::size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80 && bytes[ascii] >= 0x20)
+            ++ascii;
+        const std::size_t room = MAX_FIELD_INSTRUCTION - std::min(MAX_FIELD_INSTRUCTION, m_state.instruction.size() + 4);
+        m_state.instructionCut = m_state.instructionCut || ascii > room;
+        m_state.instruction.append(bytes.substr(0, std::min(ascii, room)));
+        bytes.remove_prefix(ascii);
+    }
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (m_state.group.destination == Destination::FontTable && b == ';') {
@@ -69,7 +79,9 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
         m_state.ignorable = false;
         const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
                                     || word->action == Action::ColorTable
-                                    || word->action == Action::TextDestination
+                                    || word->action == Action::TextDestination || word->action == Action::Field
+                                    || word->action == Action::FieldInstruction || word->action == Action::FieldResult
+                                    || word->action == Action::Footnote
                                     || word->action == Action::ListDestination);
         if (!known)
             return skipGroup(0);
@@ -184,7 +196,7 @@ Result Reader::finish()
     if (m_state.group.destination == Destination::FontTable && !finishFont())
         return m_result;
     const ParaProps &last = m_state.stack.empty() ? m_state.documentPara : m_state.group.para;
-    if (flushText() && endRowIfOutside() && (!m_state.paragraphOpen || deliverTabStops()) && goOnAfter(m_handler->end(last)))
+    if (flushText() && closeAllMarked() && endRowIfOutside() && (!m_state.paragraphOpen || deliverTabStops()) && goOnAfter(m_handler->end(last)))
         return outcome;
     return m_result;
 }
@@ -359,6 +371,14 @@ void Reader::codePoint(char32_t cp)
         }
         return;
     case Destination::ColorTable:
+        return;
+    case Destination::FieldInstruction:
+        if (m_state.instruction.size() + 4 > MAX_FIELD_INSTRUCTION) {
+            m_state.instructionCut = true;
+            return;
+        }
+        char bytes[4];
+        m_state.instruction.append(bytes, writeUtf8(bytes, cp));
         return;
     default:
         listCodePoint(cp);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +25,7 @@
 namespace rtf::detail {
 
 enum class Destination : std::uint8_t {
-    Text, FontTable, ColorTable,
+    Text, FontTable, ColorTable, FieldInstruction,
     // lists (rtfreader_lists.cpp), all after ListText: a marker, the tables, the old form's groups
     ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
 };
@@ -35,9 +36,33 @@ struct GroupState {
     Destination destination = Destination::Text;
     bool hidden = false;
     int unicodeSkip = 1;    // \uc: characters to skip after each \u
+    // Differs from the enclosing group's when this group is a field, a part of one or a note:
+    // closing it then closes the innermost entry of ReaderState::marked.
+    std::uint8_t marker = 0;
 
     bool operator==(const GroupState &) const = default;
 };
+
+// A group that does something when it closes: a field, its instruction or result, or a note.
+struct MarkedGroup {
+    enum class Role : std::uint8_t { Field, Instruction, Result, Note };
+    enum class Kind : std::uint8_t { Other, Link, Symbol };
+    Role role = Role::Field;
+    Kind kind = Kind::Other;        // Field: what its instruction asked for
+    bool resultSeen = false;        // Field: its \fldrslt has come
+    bool linked = false;            // Result: it opened a link, which its end closes
+    bool showSymbol = false;        // Result: it is empty, and the field's character stands for it
+    int symbolSize = 0;             // Field, Symbol: \s, in points; 0 keeps the text's size
+    char32_t symbol = 0;            // Field, Symbol: the character it names
+    std::string target;             // Field, Link: where it leads
+    NoteKind note = NoteKind::Footnote;   // Note
+
+    bool operator==(const MarkedGroup &) const = default;
+};
+
+// Field instructions longer than this are cut there: real ones (an address with its switches)
+// stay far below it, and the bound keeps a hostile one from filling memory.
+inline constexpr std::size_t MAX_FIELD_INSTRUCTION = 16 * 1024;
 
 // Bounds for lengths in twips and for font sizes, far beyond any page, so arithmetic on them in a
 // handler cannot overflow.
@@ -93,6 +118,18 @@ struct ReaderState {
     bool rowOpen = false;
 
     ListReading lists;
+
+    // fields and notes (rtffields.cpp)
+    std::vector<MarkedGroup> marked;  // the open marked groups, innermost last
+    std::string instruction;          // the field instruction being read, UTF-8
+    bool instructionCut = false;      // it was longer than MAX_FIELD_INSTRUCTION
+    bool linkOpen = false;
+    bool inNote = false;
+    std::array<int, 2> noteCount{};   // notes met so far, by NoteKind
+    std::array<int, 2> noteFirst{1, 1};   // \ftnstart, \aftnstart
+    // \ftnn..., \aftnn...: Word numbers footnotes 1, 2, 3 and endnotes i, ii, iii unless told.
+    std::array<std::uint8_t, 2> noteStyle{0, 3};
+
     // The tab stops of the paragraph being read, kept here rather than in the group state, which
     // is copied at every '{'; \pard clears them. `tab` gathers the kind and leader of the next.
     std::vector<TabStop> tabStops;
@@ -112,7 +149,8 @@ struct ReaderPlace {
 class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
-        : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps())
+        : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps()),
+          m_wantsLinks(handler.wantsLinks())
     {
     }
     Reader(const Reader &) = delete;
@@ -142,6 +180,7 @@ public:
     std::string_view input() const { return m_tokenizer.input(); }
     std::size_t depth() const { return m_state.stack.size(); }
     bool wantsCharProps() const { return m_wantsCharProps; }
+    bool wantsLinks() const { return m_wantsLinks; }
     const Result &result() const { return m_result; }
     void setHandler(Handler &handler) { m_handler = &handler; }
 
@@ -241,6 +280,17 @@ private:
     void noteListFont(const FontEntry &font);
     SymbolFont symbolFontOf(int font) const;
     std::string decodeListText(const std::u32string &codes, int font, bool lengthFirst) const;
+    // fields and notes (rtffields.cpp)
+    bool fieldOrNoteWord(const Word &word, const Token &token);
+    bool markGroup(const MarkedGroup &entry);
+    bool closeMarked();
+    bool closeAllMarked();
+    bool endInstruction();
+    bool showSymbol(const MarkedGroup &field);
+    bool noteMark();
+    bool startNote();
+    std::string noteNumber(NoteKind kind, int number) const;
+
     // paragraph and character formatting beyond the common words (rtfreader_format.cpp)
     bool formatWord(const Word &word, const Token &token);
     bool deliverTabStops();
@@ -250,6 +300,7 @@ private:
     ReadOptions m_options;
     std::size_t m_limit = SIZE_MAX;    // readUntil() stops at the first step that starts here or later
     bool m_wantsCharProps;
+    bool m_wantsLinks;
     Result m_result;
     ReaderState m_state;
 
@@ -304,14 +355,21 @@ inline bool Reader::closeGroup()
     const Destination closed = m_state.group.destination;
     if (closed >= Destination::ListText) [[unlikely]]
         return closeListGroup();
+    const std::uint8_t marker = m_state.group.marker;
     if (m_state.stack.size() == 1)
         m_state.documentPara = m_state.group.para;   // what a last paragraph without \par ends with
     m_state.group = m_state.stack.back();
     m_state.stack.pop_back();
     m_state.charsChanged = true;
     m_state.pendingSkip = 0;
-    if (closed != Destination::Text)
-        return closeTable(closed);
+    // One test for the rare groups whose end does more: a table's, or a field's or note's.
+    const bool markedEnd = marker != m_state.group.marker;
+    if ((closed != Destination::Text) | markedEnd) {
+        if (markedEnd && !closeMarked())
+            return false;
+        if (closed != Destination::Text)
+            return closeTable(closed);
+    }
     return m_result.status == Status::Ok;
 }
 

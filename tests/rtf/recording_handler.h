@@ -95,6 +95,26 @@ public:
     };
     std::vector<rtf::ListDefinition> lists;
     std::vector<Item> items;
+    int linkStart(std::string_view target) override
+    {
+        events += "|A" + std::string(target) + ":";
+        return next();
+    }
+    int linkEnd() override
+    {
+        events += "|/A";
+        return next();
+    }
+    int noteStart(rtf::NoteKind kind, std::string_view mark) override
+    {
+        events += (kind == rtf::NoteKind::Endnote ? "|EN" : "|FN") + std::string(mark) + ":";
+        return next();
+    }
+    int noteEnd() override
+    {
+        events += "|/N";
+        return next();
+    }
 
     // Character properties other than the defaults, e.g. "b i f2 fs17 cf1".
     static std::string describe(const rtf::CharProps &p)

@@ -183,7 +183,7 @@ inline const TextCase DESTINATION_CASES[] = {
     {"Pict", "{\\rtf1 a{\\pict\\pngblip 89504e47}b}", "ab\n"},
     {"Object", "{\\rtf1 a{\\object{\\*\\objdata 01}{\\result{\\pict 00}}}b}", "ab\n"},
     {"HeaderAndFooter", "{\\rtf1 a{\\header h}{\\footer f}{\\headerl h}b}", "ab\n"},
-    {"Footnote", "{\\rtf1 a{\\footnote\\pard note\\par}b}", "ab\n"},
+    {"Footnote", "{\\rtf1 a{\\footnote\\pard note\\par}b}", "ab\n\nnote\n"},
     {"Themedata", "{\\rtf1 a{\\*\\themedata 504b}b}", "ab\n"},
     {"UnknownIgnorable", "{\\rtf1 a{\\*\\unknownthing x{y}}b}", "ab\n"},
     {"IgnorableWithoutWord", "{\\rtf1 a{\\*{x}y}b}", "ab\n"},
@@ -339,6 +339,57 @@ inline const TextCase LIST_CASES[] = {
     {"MarkerInTheMiddleOfAParagraph", "{\\rtf1 a{\\listtext x\\tab}b\\par}", "ab\n"},
 };
 
+// Fields and notes: links around their results, SYMBOL fields, notes apart from the body
+
+inline const EventCase FIELD_NOTE_CASES[] = {
+    {"LinkAroundItsResult", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt{\\ul b}}}c}",
+     "[]a|Ahttp://x/:[ul]b|/A[]c|E"},
+    {"LinkInstructionInPiecesWithEscapes",
+     "{\\rtf1{\\field{\\*\\fldinst{ HYPER}{LINK \"http://x/\\'e9\\u8364?\"}}{\\fldrslt b}}}",
+     "|Ahttp://x/\xC3\xA9\xE2\x82\xAC:[]b|/A|E"},
+    {"LinkToBookmarkOnly", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l \"riesgos\"}{\\fldrslt b}}}",
+     "|A#riesgos:[]b|/A|E"},
+    {"LinkWithBookmarkTooltipAndFrame",
+     "{\\rtf1{\\field{\\*\\fldinst hyperlink \"http://x/\" \\\\o \"Ayuda\" \\\\t \"_blank\" \\\\l \"b\"}{\\fldrslt b}}}",
+     "|Ahttp://x/#b:[]b|/A|E"},
+    {"LinkUnquotedTarget", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK http://x/y }{\\fldrslt b}}}", "|Ahttp://x/y:[]b|/A|E"},
+    {"LinkQuotedBackslashesHalved", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"C:\\\\\\\\d\\\\\\\\f.rtf\"}{\\fldrslt b}}}",
+     "|AC:\\d\\f.rtf:[]b|/A|E"},
+    {"LinkWithUnclosedQuote", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x/}{\\fldrslt b}}}", "|Ahttp://x/:[]b|/A|E"},
+    {"LinkWithoutTargetIsPlainText", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK }{\\fldrslt b}}}", "[]b|E"},
+    {"LinkWithoutResultShowsNothing", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}}c}", "[]ac|E"},
+    {"FieldInsideLinkResultOpensNoSecondLink",
+     "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt x{\\field{\\*\\fldinst HYPERLINK \"b\"}{\\fldrslt y}}z}}}",
+     "|Aa:[]xyz|/A|E"},
+    {"OtherFieldShowsItsResult", "{\\rtf1 p.{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}", "[]p.7|E"},
+    {"SymbolWithEmptyResult", "{\\rtf1 3{\\field{\\*\\fldinst SYMBOL 180 \\\\f \"Symbol\" \\\\s 12}{\\fldrslt}}4}",
+     "[]3\xC3\x97" "4|E"},
+    {"SymbolWithoutResultInHexAndSize", "{\\rtf1{\\field{\\*\\fldinst SYMBOL 0xFC \\\\f \"Wingdings\" \\\\s 9}}}",
+     "[fs18]\xE2\x9C\x93|E"},
+    {"SymbolWithResultShowsTheResult", "{\\rtf1{\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Symbol\"}{\\fldrslt b}}}", "[]b|E"},
+    {"SymbolInTextFontThroughCodePage", "{\\rtf1\\ansi{\\field{\\*\\fldinst SYMBOL 233 \\\\f \"Arial\"}{\\fldrslt}}}",
+     "[]\xC3\xA9|E"},
+    {"SymbolUnicodeSwitch", "{\\rtf1{\\field{\\*\\fldinst SYMBOL 8364 \\\\u}{\\fldrslt }}}", "[]\xE2\x82\xAC|E"},
+    {"SymbolWithBadNumberShowsNothing", "{\\rtf1{\\field{\\*\\fldinst SYMBOL x1}{\\fldrslt}}a}", "[]a|E"},
+    {"FootnoteWithAutomaticMarks",
+     "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n\\par}b}",
+     "[]a[super]1|FN1:[super]1[] n|P|/N[]b|E"},
+    {"NoteInsideTheMarksGroup", "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn n}}b}", "[]a[super]1|FN1:[super]1n|/N[]b|E"},
+    {"EndnotesNumberedApartInLowerRoman",
+     "{\\rtf1\\aftnnrlc{\\chftn}{\\footnote\\ftnalt e}{\\chftn}{\\footnote f}{\\chftn}{\\footnote \\ftnalt g}}",
+     "[]i|ENi:[]e|/N[]1|FN1:[]f|/N[]ii|ENii:[]g|/N|E"},
+    {"NumberingStylesAndFirstNumbers",
+     "{\\rtf1\\ftnnauc\\ftnstart3\\aftnnruc\\aftnstart4{\\chftn}{\\footnote a}{\\chftn}{\\footnote\\ftnalt b}}",
+     "[]C|FNC:[]a|/N[]IV|ENIV:[]b|/N|E"},
+    {"CustomMarkIsTheDocumentsText", "{\\rtf1 a{\\super *}{\\footnote{\\super *} n}}", "[]a[super]*|FN1:[super]*[] n|/N|E"},
+    {"FootnoteInsideFootnoteJoinsIt", "{\\rtf1{\\footnote a{\\footnote b}c}d}", "|FN1:[]abc|/N[]d|E"},
+    {"MarkOutsideAnyNoteShowsNothing", "{\\rtf1 a\\chftn b}", "[]ab|E"},
+    {"NoteInTableCellKeepsTheRow",
+     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|R1:[]a|FN1:[]n|P|/N[]b|C|/R|E"},
+    {"NoteInsideLink", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote n}b}}}", "|Ax:[]a|FN1:[]n|/N[]b|/A|E"},
+    {"NoteLeftOpenIsClosedAtTheEnd", "{\\rtf1 a{\\footnote n", "[]a|FN1:[]n|/N|E"},
+};
+
 // Errors: a value with the offset, and what came before is still delivered
 
 struct ErrorCase {
@@ -386,6 +437,7 @@ inline std::vector<std::string> everyCaseDocument()
     add(FORMATTING_CASES);
     add(ERROR_CASES);
     add(LIST_CASES);
+    add(FIELD_NOTE_CASES);
     return inputs;
 }
 

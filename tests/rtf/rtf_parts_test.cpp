@@ -120,6 +120,15 @@ const PartsCase PARTS_CASES[] = {
      [] { return PARTS_HEADER + "antes{\\*\\cosa " + repeat("{x}\\par y\\'e9 ", 3000) + "}despues}"; }},
     {"OneFieldResultOverManyParts",
      [] { return PARTS_HEADER + "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt " + repeat("{\\ul enlace} largo\\par ", 2000) + "}}fin}"; }},
+    {"NotesAndLinksInEveryPart",
+     [] {
+         return PARTS_HEADER + "\\aftnnrlc " + repeat("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} nota\\par}"
+                                                "{\\field{\\*\\fldinst HYPERLINK \"http://x/\\'e9\" \\\\l \"b\"}{\\fldrslt enlace}} "
+                                                "{\\chftn{\\*\\footnote\\ftnalt \\chftn fin}}"
+                                                "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt}}\\par ", 800) + "}";
+     }},
+    {"OneNoteOverManyParts",
+     [] { return PARTS_HEADER + "a{\\chftn}{\\footnote " + repeat("{\\i nota} larga\\par ", 2000) + "}b}"; }},
     {"TableRowsOverManyParts",
      [] { return PARTS_HEADER + "\\trowd\\cellx1000\\cellx2000 " + repeat("\\intbl uno\\cell {\\b dos}\\par tres\\cell\\row ", 1500) + "\\pard fin}"; }},
     {"BinaryDataFullOfBraces",
