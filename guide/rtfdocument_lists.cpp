@@ -163,12 +163,15 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
             const int text = ((leftIndent + firstIndent) / DEFAULT_TAB + 1) * DEFAULT_TAB;
             format.setLeftMargin(text / TWIPS_PER_PIXEL);
         }
-    } else if (m_ownMarker && firstIndent < 0) {
+    } else if (m_ownMarker) {
         // The marker starts the first line where the document puts it, and its tab goes on to the
-        // hanging indent (Qt measures tab stops from where the first line starts).
-        (void)leftIndent;
+        // hanging indent, or with a first line right of the others to the next default tab stop
+        // (Qt measures tab stops from where the first line starts).
+        constexpr int DEFAULT_TAB = 720;
+        const int start = leftIndent + firstIndent;
+        const int stop = firstIndent < 0 ? leftIndent : (start / DEFAULT_TAB + 1) * DEFAULT_TAB;
         QList<QTextOption::Tab> tabs = format.tabPositions();
-        const qreal hanging = -firstIndent / TWIPS_PER_PIXEL;
+        const qreal hanging = (stop - start) / TWIPS_PER_PIXEL;
         tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &tab) { return tab.position <= hanging; }),
                    tabs.end());
         tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -84,10 +85,12 @@ TEST_P(ListItems, AreInTheirListWithTheirMarkerAndIndent)
         EXPECT_EQ(format.intProperty(rtfdocument::LIST_STYLE_PROPERTY), row.style);
         EXPECT_EQ(block.text(), row.marker + QLatin1Char('\t') + row.text);
         EXPECT_TRUE(block.begin().fragment().charFormat().boolProperty(rtfdocument::LIST_MARKER_PROPERTY));
-        if (row.textIndent >= 0)
-            return;   // the first line starts right of the others: the marker's tab goes to the next stop
+        // The tab reaches the hanging indent, or with a first line right of the others the next
+        // default stop (a multiple of 48 pixels from the margin).
+        const qreal start = row.leftMargin + row.textIndent;
+        const qreal stop = row.textIndent < 0 ? row.leftMargin : (std::floor(start / 48) + 1) * 48;
         ASSERT_FALSE(block.blockFormat().tabPositions().isEmpty());
-        EXPECT_NEAR(block.blockFormat().tabPositions()[0].position, -row.textIndent, 0.1) << "the tab reaches the hanging indent";
+        EXPECT_NEAR(block.blockFormat().tabPositions()[0].position, stop - start, 0.1);
     }
 }
 
