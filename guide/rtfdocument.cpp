@@ -4,6 +4,7 @@
 #include "rtfdocument.h"
 #include "rtfdocument_format.h"
 
+#include "rtfdocument_lists.h"
 #include "rtfdocument_tables.h"
 #include "rtfreader.h"
 
@@ -90,6 +91,7 @@ public:
     {
         prepare();
         m_cursor.setBlockFormat(blockFormat(props));
+        m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
         m_needBlock = true;
         return 0;
     }
@@ -120,6 +122,7 @@ public:
             m_needBlock = false;
         } else {
             m_cursor.setBlockFormat(blockFormat(props));
+            m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
         }
         m_tables.cellEnd();
         return 0;
@@ -139,9 +142,25 @@ public:
 
     int end(const rtf::ParaProps &props) override
     {
-        if (!m_needBlock && m_blockHasContent && !m_tables.active())
+        if (!m_needBlock && m_blockHasContent && !m_tables.active()) {
             m_cursor.setBlockFormat(blockFormat(props));
+            m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
+        }
         appendNotes();
+        return 0;
+    }
+
+    int list(const rtf::ListDefinition &definition) override
+    {
+        m_lists.define(definition);
+        return 0;
+    }
+
+    int listItem(const rtf::ListItem &item) override
+    {
+        prepare();
+        if (m_lists.beginItem(m_cursor, item, charFormat(item.markerProps)))
+            m_blockHasContent = true;
         return 0;
     }
 
@@ -272,6 +291,7 @@ private:
     bool m_blockHasContent = false;
     TableBuilder m_tables;           // after m_cursor and m_colors, which it uses
     bool m_joined = false;           // the cursor is in a merged cell that has had no content of its own
+    rtfdocument::ListBuilder m_lists;
 
     // links and notes
     void appendNotes();

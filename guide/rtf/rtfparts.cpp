@@ -61,6 +61,8 @@ public:
         m_fonts.clear();
         m_colorTables.clear();
         m_rows.clear();
+        m_lists.clear();
+        m_items.clear();
         m_strings.clear();
         m_tabLists.clear();
     }
@@ -135,6 +137,18 @@ public:
         add(Kind::End, paraIndex(props));
         return full() ? 1 : 0;
     }
+    int list(const ListDefinition &definition) override
+    {
+        add(Kind::List, m_lists.size());
+        m_lists.push_back(definition);
+        return full() ? 1 : 0;
+    }
+    int listItem(const ListItem &item) override
+    {
+        add(Kind::ListItem, m_items.size());
+        m_items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
+        return full() ? 1 : 0;
+    }
     int linkStart(std::string_view target) override
     {
         add(Kind::LinkStart, m_strings.size(), target.size());
@@ -204,6 +218,14 @@ public:
             case Kind::RowDefinition:
                 value = handler.rowDefinition(m_rows[event.index]);
                 break;
+            case Kind::List:
+                value = handler.list(m_lists[event.index]);
+                break;
+            case Kind::ListItem: {
+                const KeptItem &kept = m_items[event.index];
+                value = handler.listItem({kept.list, kept.level, kept.marker, kept.markerProps});
+                break;
+            }
             case Kind::LinkStart:
                 value = handler.linkStart(m_strings[event.index]);
                 break;
@@ -232,7 +254,13 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
-                                     LinkStart, LinkEnd, NoteStart, NoteEnd, RowDefinition };
+                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem, RowDefinition };
+    struct KeptItem {
+        int list;
+        int level;
+        std::string marker;
+        CharProps markerProps;
+    };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
@@ -275,6 +303,8 @@ private:
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
     std::vector<RowDefinition> m_rows;
+    std::vector<ListDefinition> m_lists;
+    std::vector<KeptItem> m_items;
     std::vector<std::string> m_strings;   // links' targets and notes' marks
     std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
 };

@@ -81,7 +81,8 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
                                     || word->action == Action::ColorTable
                                     || word->action == Action::TextDestination || word->action == Action::Field
                                     || word->action == Action::FieldInstruction || word->action == Action::FieldResult
-                                    || word->action == Action::Footnote || word->action == Action::NestTableProps);
+                                    || word->action == Action::Footnote || word->action == Action::NestTableProps
+                                    || word->action == Action::ListDestination);
         if (!known)
             return skipGroup(0);
     }
@@ -144,7 +145,7 @@ bool Reader::readUntil(std::size_t limit)
     for (;;) {
         if (m_tokenizer.position() >= limit)
             return true;
-        if (m_options.textScan && scanApplies() && (!scanText() || m_state.stack.empty()))
+        if (m_options.textScan && !m_state.lists.itemPending && scanApplies() && (!scanText() || m_state.stack.empty()))
             return false;
         if (m_run.size >= RUN_LIMIT && !flushText())
             return false;
@@ -241,6 +242,8 @@ bool Reader::flushText()
 
 void Reader::textByte(unsigned char b)
 {
+    if (m_state.group.destination >= Destination::ListText && listByte(b))
+        return;
     const int page = codePage();
     if (page == CODE_PAGE_UTF8) {
         if (m_state.highSurrogate) {
@@ -354,8 +357,10 @@ void Reader::codePoint(char32_t cp)
     case Destination::Text:
         if (m_state.group.hidden)
             return;
-        if (m_state.charsChanged)
+        if (m_state.charsChanged) {
+            startListItem();
             prepareRun();
+        }
         appendPoint(cp);
         m_state.paragraphOpen = true;
         return;
@@ -375,6 +380,9 @@ void Reader::codePoint(char32_t cp)
         }
         char bytes[4];
         m_state.instruction.append(bytes, writeUtf8(bytes, cp));
+        return;
+    default:
+        listCodePoint(cp);
         return;
     }
 }

@@ -165,9 +165,15 @@ bool Reader::nestedTableWord(Action action)
     para.nesting = std::max<std::uint8_t>(para.nesting, 2);
     if (!reachDepth(para.nesting))
         return false;
+    if (action == Action::NestedCell && !startListItem())
+        return false;
     m_state.paragraphOpen = false;
-    if (action == Action::NestedCell)
+    if (action == Action::NestedCell) {
+        m_state.lists.lastList = para.list;
+        m_state.lists.itemPending = para.list != 0;
+        m_state.charsChanged |= m_state.lists.itemPending;
         return deliverTabStops() && goOnAfter(m_handler->cellEnd(para));
+    }
     return endRow();
 }
 

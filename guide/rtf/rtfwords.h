@@ -3,6 +3,7 @@
 // compiled), and which actions change only how characters look.
 #pragma once
 
+#include "rtflistread.h"
 #include "rtfreader.h"
 #include "rtftokenizer.h"
 
@@ -38,6 +39,9 @@ enum class Action : std::uint8_t {
     TableProperty,
     // special characters and Unicode
     Character, Unicode, UnicodeSkip, Binary,
+    // lists: a destination of theirs (value: the Destination), and the words that set a value
+    // (value: a ListWordKind)
+    ListDestination, ListWord,
     NoteMark,
 };
 
@@ -204,6 +208,7 @@ inline constexpr Word WORDS[] = {
     {"highlight", Action::Highlight},
     {"hlinkbase", Action::SkipDestination},
     {"i", Action::Italic},
+    {"ilvl", Action::ListWord, static_cast<int>(ListWordKind::Level)},
     {"info", Action::SkipDestination},
     {"intbl", Action::InTable},
     {"itap", Action::TableProperty, static_cast<int>(TableWord::Nesting)},
@@ -212,18 +217,29 @@ inline constexpr Word WORDS[] = {
     {"latentstyles", Action::SkipDestination},
     {"lchars", Action::SkipDestination},
     {"ldblquote", Action::Character, 0x201C},
+    {"levelnfc", Action::ListWord, static_cast<int>(ListWordKind::LevelFormat)},
+    {"levelnfcn", Action::ListWord, static_cast<int>(ListWordKind::LevelFormat)},
     {"levelnumbers", Action::SkipDestination},
-    {"leveltext", Action::SkipDestination},
-    {"lfolevel", Action::SkipDestination},
+    {"levelstartat", Action::ListWord, static_cast<int>(ListWordKind::LevelStart)},
+    {"leveltext", Action::ListDestination, static_cast<int>(ListGroup::LevelText)},
+    {"lfolevel", Action::ListDestination, static_cast<int>(ListGroup::OverrideLevel)},
     {"li", Action::LeftIndent},
     {"lin", Action::LeftIndent},
     {"line", Action::Line},
     {"linkval", Action::SkipDestination},
-    {"listoverridetable", Action::SkipDestination},
+    {"list", Action::ListDestination, static_cast<int>(ListGroup::List)},
+    {"listid", Action::ListWord, static_cast<int>(ListWordKind::ListId)},
+    {"listlevel", Action::ListDestination, static_cast<int>(ListGroup::ListLevel)},
+    {"listname", Action::SkipDestination},
+    {"listoverride", Action::ListDestination, static_cast<int>(ListGroup::Override)},
+    {"listoverridestartat", Action::ListWord, static_cast<int>(ListWordKind::OverrideStartAt)},
+    {"listoverridetable", Action::ListDestination, static_cast<int>(ListGroup::OverrideTable)},
     {"listpicture", Action::SkipDestination},
     {"liststylename", Action::SkipDestination},
-    {"listtable", Action::SkipDestination},
+    {"listtable", Action::ListDestination, static_cast<int>(ListGroup::ListTable)},
+    {"listtext", Action::ListDestination, static_cast<int>(ListGroup::ListText)},
     {"lquote", Action::Character, 0x2018},
+    {"ls", Action::ListWord, static_cast<int>(ListWordKind::ListOverride)},
     {"ltrmark", Action::Character, 0x200E},
     {"mac", Action::Mac},
     {"manager", Action::SkipDestination},
@@ -260,10 +276,21 @@ inline constexpr Word WORDS[] = {
     {"picprop", Action::SkipDestination},
     {"pict", Action::SkipDestination},
     {"plain", Action::Plain},
-    {"pn", Action::SkipDestination},
+    {"pn", Action::ListDestination, static_cast<int>(ListGroup::Pn)},
+    {"pndec", Action::ListWord, static_cast<int>(ListWordKind::PnDecimal)},
+    {"pnf", Action::ListWord, static_cast<int>(ListWordKind::PnFont)},
+    {"pnlcltr", Action::ListWord, static_cast<int>(ListWordKind::PnLowerLetter)},
+    {"pnlcrm", Action::ListWord, static_cast<int>(ListWordKind::PnLowerRoman)},
+    {"pnlvl", Action::ListWord, static_cast<int>(ListWordKind::PnLevel)},
+    {"pnlvlblt", Action::ListWord, static_cast<int>(ListWordKind::PnBullet)},
+    {"pnlvlbody", Action::ListWord, static_cast<int>(ListWordKind::PnBody)},
     {"pnseclvl", Action::SkipDestination},
-    {"pntxta", Action::SkipDestination},
-    {"pntxtb", Action::SkipDestination},
+    {"pnstart", Action::ListWord, static_cast<int>(ListWordKind::PnStart)},
+    {"pntext", Action::ListDestination, static_cast<int>(ListGroup::ListText)},
+    {"pntxta", Action::ListDestination, static_cast<int>(ListGroup::PnAfter)},
+    {"pntxtb", Action::ListDestination, static_cast<int>(ListGroup::PnBefore)},
+    {"pnucltr", Action::ListWord, static_cast<int>(ListWordKind::PnUpperLetter)},
+    {"pnucrm", Action::ListWord, static_cast<int>(ListWordKind::PnUpperRoman)},
     {"printim", Action::SkipDestination},
     {"private", Action::SkipDestination},
     {"propname", Action::SkipDestination},

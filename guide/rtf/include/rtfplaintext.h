@@ -1,9 +1,10 @@
 // The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
 // table cells separated by tabs and rows by line ends (a nested table's rows on lines of their own),
-// footnotes and then endnotes after the body behind an empty line. Used by rtf2text, the tests and
-// the benchmark.
+// list items led by their markers, footnotes and then endnotes after the body behind an empty line.
+// Used by rtf2text, the tests and the benchmark.
 #pragma once
 
+#include "rtflists.h"
 #include "rtfreader.h"
 
 #include <string>
@@ -36,6 +37,8 @@ public:
     int rowStart(int cells) override;
     int rowDefinition(const RowDefinition &row) override;
     int end(const ParaProps &props) override;
+    int list(const ListDefinition &definition) override;
+    int listItem(const ListItem &item) override;
     int noteStart(NoteKind kind, std::string_view mark) override;
     int noteEnd() override;
 
@@ -54,6 +57,7 @@ private:
     bool m_afterNested = false;   // a nested table just ended its line; its outer cell adds none
     int m_cell = 0;               // the outer row's cells ended so far
     std::string m_mergedCells;    // the outer row's cells, 'm' for each one merged into the cell before
+    ListCounter m_lists;
     // The notes' text, kept until the body's end; m_note is where the open note goes, if any.
     std::string m_footnotes;
     std::string m_endnotes;
