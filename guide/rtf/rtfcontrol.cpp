@@ -18,6 +18,26 @@ bool Reader::openGroup(const Token &token)
     return true;
 }
 
+// closeGroup() for the groups whose end does more than restore the state around them.
+bool Reader::closeOtherGroup()
+{
+    const Destination closed = m_state.group.destination;
+    if (closed >= Destination::ListText)
+        return closeListGroup();
+    const std::uint8_t marker = m_state.group.marker;
+    if (m_state.stack.size() == 1)
+        m_state.documentPara = m_state.group.para;
+    m_state.group = m_state.stack.back();
+    m_state.stack.pop_back();
+    m_state.charsChanged = true;
+    m_state.pendingSkip = 0;
+    if (marker != m_state.group.marker && !closeMarked())
+        return false;
+    if (closed != Destination::Text)
+        return closeTable(closed);
+    return m_result.status == Status::Ok;
+}
+
 // The end of a group that held the font or colour table, or a part of it.
 bool Reader::closeTable(Destination closed)
 {
@@ -141,7 +161,7 @@ bool Reader::skipForUnicode(Token &token, bool &consumed)
 
 // A destination word in the document's own group would hide the whole document; only groups
 // inside it may change their destination.
-RTF_ALWAYS_INLINE bool Reader::destinationWord(Action action)
+bool Reader::destinationWord(Action action)
 {
     if (m_state.stack.size() < 2)
         return true;
@@ -163,7 +183,7 @@ RTF_ALWAYS_INLINE bool Reader::destinationWord(Action action)
 }
 
 // The document's code page and default font, and the entries of the font and colour tables.
-RTF_ALWAYS_INLINE bool Reader::headerWord(const Word &word, const Token &token)
+bool Reader::headerWord(const Word &word, const Token &token)
 {
     const std::int32_t param = token.parameter;
     const bool has = token.hasParameter;
@@ -234,7 +254,7 @@ RTF_ALWAYS_INLINE bool Reader::headerWord(const Word &word, const Token &token)
 }
 
 // Paragraph and line ends, and tabs.
-RTF_ALWAYS_INLINE bool Reader::breakWord(Action action)
+bool Reader::breakWord(Action action)
 {
     const bool shown = m_state.group.destination == Destination::Text && !m_state.group.hidden;
     switch (action) {
@@ -261,7 +281,7 @@ RTF_ALWAYS_INLINE bool Reader::breakWord(Action action)
 
 // Row definitions, and the ends of cells and rows. A \cell or \row is table content even when
 // \intbl was left out; both belong to the outermost table, and end any row nested in it.
-RTF_ALWAYS_INLINE bool Reader::tableWord(Action action, std::int32_t param)
+bool Reader::tableWord(Action action, std::int32_t param)
 {
     switch (action) {
     case Action::RowDefinition: {
@@ -310,7 +330,7 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action, std::int32_t param)
 }
 
 // Characters named by a word (\emdash, \bullet) and \uN.
-RTF_ALWAYS_INLINE bool Reader::characterWord(const Word &word, const Token &token)
+bool Reader::characterWord(const Word &word, const Token &token)
 {
     if (word.action == Action::Unicode) {
         if (!token.hasParameter)

@@ -258,6 +258,7 @@ private:
     // groups and skips (rtfcontrol.cpp)
     bool openGroup(const Token &token);
     bool closeGroup();
+    bool closeOtherGroup();
     bool closeTable(Destination closed);
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
@@ -266,11 +267,11 @@ private:
     // control words and symbols (rtfcontrol.cpp)
     bool handleAction(const Word &word, const Token &token);
     RTF_ALWAYS_INLINE bool setFormatting(Action action, bool has, std::int32_t param);
-    RTF_ALWAYS_INLINE bool destinationWord(Action action);
-    RTF_ALWAYS_INLINE bool headerWord(const Word &word, const Token &token);
-    RTF_ALWAYS_INLINE bool breakWord(Action action);
-    RTF_ALWAYS_INLINE bool tableWord(Action action, std::int32_t param);
-    RTF_ALWAYS_INLINE bool characterWord(const Word &word, const Token &token);
+    RTF_NEVER_INLINE bool destinationWord(Action action);
+    RTF_NEVER_INLINE bool headerWord(const Word &word, const Token &token);
+    RTF_NEVER_INLINE bool breakWord(Action action);
+    RTF_NEVER_INLINE bool tableWord(Action action, std::int32_t param);
+    RTF_NEVER_INLINE bool characterWord(const Word &word, const Token &token);
     bool handleSymbol(const Token &token);
     bool enterContent();
     bool startRowIfNeeded();
@@ -373,27 +374,18 @@ RTF_ALWAYS_INLINE bool Reader::scanApplies()
            && m_state.openRows == tableDepth(m_state.group.para) && pageScans();
 }
 
-// Inline: most groups close in body text, where nothing but the state changes.
+// Inline: most groups close in body text, where nothing but the state changes. One test for the
+// rare groups whose end does more: a table's, a list's, a field's or a note's.
 inline bool Reader::closeGroup()
 {
-    const Destination closed = m_state.group.destination;
-    if (closed >= Destination::ListText) [[unlikely]]
-        return closeListGroup();
-    const std::uint8_t marker = m_state.group.marker;
+    if ((m_state.group.destination != Destination::Text) | (m_state.group.marker != m_state.stack.back().marker)) [[unlikely]]
+        return closeOtherGroup();
     if (m_state.stack.size() == 1)
         m_state.documentPara = m_state.group.para;   // what a last paragraph without \par ends with
     m_state.group = m_state.stack.back();
     m_state.stack.pop_back();
     m_state.charsChanged = true;
     m_state.pendingSkip = 0;
-    // One test for the rare groups whose end does more: a table's, or a field's or note's.
-    const bool markedEnd = marker != m_state.group.marker;
-    if ((closed != Destination::Text) | markedEnd) {
-        if (markedEnd && !closeMarked())
-            return false;
-        if (closed != Destination::Text)
-            return closeTable(closed);
-    }
     return m_result.status == Status::Ok;
 }
 
