@@ -124,13 +124,11 @@ bool Reader::scanText()
     // The code page and the run are brought up to date whenever a group or word may have changed
     // them; bytes of a single-byte page are then decoded right here.
     // The page's bytes are copied from its ready-made UTF-8 table, one store whatever their length
-    // (entries are laid out for a little-endian store; elsewhere textByte() does the work).
+    // (entries are laid out for a little-endian store; elsewhere textByte() does the work). Always
+    // right after scanApplies(), which has just looked the page up: body text's page is the cached one.
     const std::uint32_t *utf8 = nullptr;
     const auto followState = [&]() RTF_ALWAYS_INLINE_LAMBDA {
-        const int page = codePage();
-        utf8 = std::endian::native == std::endian::little && page != CODE_PAGE_UTF8 && page == m_cachedPage
-                   ? m_cachedUtf8
-                   : nullptr;
+        utf8 = std::endian::native == std::endian::little && m_cachedPage != CODE_PAGE_UTF8 ? m_cachedUtf8 : nullptr;
         if (m_state.charsChanged)
             prepareRun();
     };

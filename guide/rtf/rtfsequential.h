@@ -31,15 +31,16 @@ enum class Destination : std::uint8_t {
     ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
 };
 
+// Copied at every '{' and back at its '}': the members are laid out so that it stays small.
 struct GroupState {
     CharProps chars;
     ParaProps para;
     Destination destination = Destination::Text;
     bool hidden = false;
-    int unicodeSkip = 1;    // \uc: characters to skip after each \u
     // Differs from the enclosing group's when this group is a field, a part of one or a note:
     // closing it then closes the innermost entry of ReaderState::marked.
     std::uint8_t marker = 0;
+    int unicodeSkip = 1;    // \uc: characters to skip after each \u
 
     bool operator==(const GroupState &) const = default;
 };
