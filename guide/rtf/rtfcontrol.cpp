@@ -451,21 +451,6 @@ bool Reader::handleSymbol(const Token &token)
 
 // ---- paragraphs and tables
 
-// Content of the body (text, a break, a character) belongs to a row when its paragraph is in a
-// table, and ends a row left open when it is not: the row is opened or closed before it.
-bool Reader::enterContent()
-{
-    return m_state.group.destination != Destination::Text || (endRowIfOutside() && startRowIfNeeded());
-}
-
-bool Reader::startRowIfNeeded()
-{
-    if (m_state.inNote)
-        return true;
-    const int depth = tableDepth(m_state.group.para);
-    return m_state.openRows >= depth || reachDepth(depth);
-}
-
 // A row left without its \row is closed when a paragraph outside it begins: outside any table, or
 // in a table less deep than the row.
 bool Reader::endRowIfOutside()

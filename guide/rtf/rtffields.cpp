@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -239,9 +240,10 @@ bool symbolAhead(std::string_view input, std::size_t p)
 // Whether the field whose \field word ends before `p` has a SYMBOL instruction next.
 bool symbolFieldAhead(std::string_view input, std::size_t p)
 {
-    // Nearly every writer puts the instruction's group right after the word.
+    // Nearly every writer puts the instruction's group right after the word. (An equality test
+    // of a known length, which the compiler makes without a call.)
     static constexpr std::string_view USUAL = "{\\*\\fldinst";
-    if (input.compare(std::min(p, input.size()), USUAL.size(), USUAL) == 0) {
+    if (input.size() - std::min(p, input.size()) >= USUAL.size() && std::memcmp(input.data() + p, USUAL.data(), USUAL.size()) == 0) {
         const std::size_t q = skipBlanks(input, p + USUAL.size());
         const char first = q < input.size() ? input[q] : '\0';
         return (first == 'S' || first == 's' || first == '{' || first == '\\') && symbolAhead(input, q);
@@ -316,6 +318,8 @@ constexpr int MAX_ROMAN = 3999;
 
 // ---- the words
 
+// The words that come in every field are decided here with nothing to save and restore; what
+// more a field needs is done by the steps below.
 bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
 {
     const auto kindOf = [&word] { return static_cast<std::size_t>(word.value / 16); };
@@ -339,45 +343,21 @@ bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
     case Action::Field:
         // Without links, only a SYMBOL field does anything at its end: the others are left as
         // they were, their instruction skipped and their result shown.
-        if (m_wantsLinks || symbolFieldAhead(m_tokenizer.input(), m_tokenizer.position()))
-            markGroup(MarkedGroup{});
-        return true;
+        if (!m_wantsLinks && !symbolFieldAhead(m_tokenizer.input(), m_tokenizer.position()))
+            return true;
+        return markField();
     case Action::FieldInstruction:
         // An instruction outside a field, or in a group that is already a part of one, is skipped;
         // so is one that cannot be a SYMBOL field's when links are of no use.
         if (m_state.marked.empty() || m_state.marked.back().role != MarkedGroup::Role::Field
-            || (!m_wantsLinks && !symbolAhead(m_tokenizer.input(), m_tokenizer.position()))
-            || !instructionFits(m_tokenizer.input(), m_tokenizer.position(), MAX_GROUP_DEPTH - m_state.stack.size())
-            || !markGroup(marked(MarkedGroup::Role::Instruction)))
+            || (!m_wantsLinks && !symbolAhead(m_tokenizer.input(), m_tokenizer.position())))
             return skipGroup(0);
-        m_state.group.destination = Destination::FieldInstruction;
-        m_state.instruction.clear();
-        m_state.instructionCut = false;
-        return true;
-    case Action::FieldResult: {
+        return startInstruction();
+    case Action::FieldResult:
         m_state.group.destination = Destination::Text;
         if (m_state.marked.empty() || m_state.marked.back().role != MarkedGroup::Role::Field || m_state.marked.back().resultSeen)
             return true;
-        MarkedGroup &field = m_state.marked.back();
-        field.resultSeen = true;
-        if (field.kind == MarkedGroup::Kind::Other)
-            return true;   // its end does nothing
-        MarkedGroup result = marked(MarkedGroup::Role::Result);
-        if (field.kind == MarkedGroup::Kind::Symbol) {
-            const std::string_view input = m_tokenizer.input();
-            const std::size_t p = skipBlanks(input, m_tokenizer.position());
-            result.showSymbol = p < input.size() && input[p] == '}';
-        }
-        const std::string target = field.kind == MarkedGroup::Kind::Link && !m_state.linkOpen && m_wantsLinks ? field.target : std::string();
-        result.linked = !target.empty();
-        if (!markGroup(result) || !result.linked)
-            return true;
-        replaceUnfinishedCharacter();
-        if (!flushText())
-            return false;
-        m_state.linkOpen = true;
-        return goOnAfter(m_handler->linkStart(target));
-    }
+        return startResult();
     default:   // Action::Footnote
         if (m_state.group.destination != Destination::Text || m_state.group.hidden)
             return skipGroup(0);
@@ -386,6 +366,48 @@ bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
             return true;
         return startNote();
     }
+}
+
+bool Reader::markField()
+{
+    markGroup(MarkedGroup{});
+    return true;
+}
+
+// The instruction of the field just marked, unless it is to be skipped after all.
+bool Reader::startInstruction()
+{
+    if (!instructionFits(m_tokenizer.input(), m_tokenizer.position(), MAX_GROUP_DEPTH - m_state.stack.size())
+        || !markGroup(marked(MarkedGroup::Role::Instruction)))
+        return skipGroup(0);
+    m_state.group.destination = Destination::FieldInstruction;
+    m_state.instruction.clear();
+    m_state.instructionCut = false;
+    return true;
+}
+
+// The result of the innermost field, the first it has.
+bool Reader::startResult()
+{
+    MarkedGroup &field = m_state.marked.back();
+    field.resultSeen = true;
+    if (field.kind == MarkedGroup::Kind::Other)
+        return true;   // its end does nothing
+    MarkedGroup result = marked(MarkedGroup::Role::Result);
+    if (field.kind == MarkedGroup::Kind::Symbol) {
+        const std::string_view input = m_tokenizer.input();
+        const std::size_t p = skipBlanks(input, m_tokenizer.position());
+        result.showSymbol = p < input.size() && input[p] == '}';
+    }
+    const std::string target = field.kind == MarkedGroup::Kind::Link && !m_state.linkOpen && m_wantsLinks ? field.target : std::string();
+    result.linked = !target.empty();
+    if (!markGroup(result) || !result.linked)
+        return true;
+    replaceUnfinishedCharacter();
+    if (!flushText())
+        return false;
+    m_state.linkOpen = true;
+    return goOnAfter(m_handler->linkStart(target));
 }
 
 // Marks the current group as `entry`'s; false (and nothing marked) when it already is a marked

@@ -122,14 +122,14 @@ RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
         }
         return handleSymbol(token);
     case TokenKind::HexByte:
-        if (m_state.group.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
+        if (m_state.group.destination == Destination::Text && !reachContentDepth())
             return false;
         if (m_state.group.destination == Destination::ColorTable)
             return true;
         textByte(token.byte);
         return true;
     case TokenKind::Text:
-        if (m_state.group.destination == Destination::Text && (!endRowIfOutside() || !startRowIfNeeded()))
+        if (m_state.group.destination == Destination::Text && !reachContentDepth())
             return false;
         textBytes(token.text);
         return m_result.status == Status::Ok;

@@ -274,8 +274,15 @@ private:
     RTF_NEVER_INLINE bool tableWord(Action action, std::int32_t param);
     RTF_NEVER_INLINE bool characterWord(const Word &word, const Token &token);
     bool handleSymbol(const Token &token);
-    bool enterContent();
-    bool startRowIfNeeded();
+    // Content of the body (text, a break, a character) belongs to a row when its paragraph is in a
+    // table, and ends a row left open when it is not: rows are opened or closed before it until as
+    // many are open as the paragraph is deep in tables. A note has no rows of its own. Inline: there
+    // is nearly always nothing to do.
+    RTF_ALWAYS_INLINE bool enterContent() { return m_state.group.destination != Destination::Text || reachContentDepth(); }
+    RTF_ALWAYS_INLINE bool reachContentDepth()
+    {
+        return m_state.inNote || m_state.openRows == tableDepth(m_state.group.para) || reachDepth(tableDepth(m_state.group.para));
+    }
     bool endRowIfOutside();
 
     // table rows (rtftables.cpp)
@@ -309,6 +316,9 @@ private:
     // fields and notes (rtffields.cpp)
     bool fieldOrNoteWord(const Word &word, const Token &token);
     bool markGroup(const MarkedGroup &entry);
+    bool markField();
+    bool startInstruction();
+    bool startResult();
     bool closeMarked();
     bool closeAllMarked();
     bool endInstruction();
