@@ -385,11 +385,12 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::Field:
     case Action::FieldInstruction:
     case Action::FieldResult:
+        return fieldWord(word.action);
     case Action::Footnote:
     case Action::NoteNumbering:
     case Action::NoteFirstNumber:
     case Action::NoteMark:
-        return fieldOrNoteWord(word, token);
+        return noteWord(word, token);
     case Action::UnderlineStyled:
     case Action::UnderlineColor:
     case Action::Caps:

@@ -237,8 +237,9 @@ bool symbolAhead(std::string_view input, std::size_t p)
     return sameLetters(input.substr(p, 6), "SYMBOL");
 }
 
-// Whether the field whose \field word ends before `p` has a SYMBOL instruction next.
-bool symbolFieldAhead(std::string_view input, std::size_t p)
+// Whether the field whose \field word ends before `p` has a SYMBOL instruction next. Called, not
+// inlined, so that fieldWord() needs no frame of its own for it.
+RTF_NEVER_INLINE bool symbolFieldAhead(std::string_view input, std::size_t p)
 {
     // Nearly every writer puts the instruction's group right after the word. (An equality test
     // of a known length, which the compiler makes without a call.)
@@ -318,9 +319,7 @@ constexpr int MAX_ROMAN = 3999;
 
 // ---- the words
 
-// The words that come in every field are decided here with nothing to save and restore; what
-// more a field needs is done by the steps below.
-bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
+bool Reader::noteWord(const Word &word, const Token &token)
 {
     const auto kindOf = [&word] { return static_cast<std::size_t>(word.value / 16); };
     switch (word.action) {
@@ -333,13 +332,28 @@ bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
         return true;
     case Action::NoteMark:
         return noteMark();
-    default:
-        break;
+    default:   // Action::Footnote
+        // A destination in the document's own group would take the whole document with it.
+        if (m_state.stack.size() < 2)
+            return true;
+        if (m_state.group.destination != Destination::Text || m_state.group.hidden)
+            return skipGroup(0);
+        // A note inside a note has no place of its own: its text stays in the note it is in.
+        if (m_state.inNote)
+            return true;
+        return startNote();
     }
+}
+
+// The words every field has, decided here with next to nothing to save and restore: a field
+// read without links costs little more than the skipped group it used to be. What more a field
+// needs is done by the steps below.
+bool Reader::fieldWord(Action action)
+{
     // A destination in the document's own group would take the whole document with it.
     if (m_state.stack.size() < 2)
         return true;
-    switch (word.action) {
+    switch (action) {
     case Action::Field:
         // Without links, only a SYMBOL field does anything at its end: the others are left as
         // they were, their instruction skipped and their result shown.
@@ -353,18 +367,11 @@ bool Reader::fieldOrNoteWord(const Word &word, const Token &token)
             || (!m_wantsLinks && !symbolAhead(m_tokenizer.input(), m_tokenizer.position())))
             return skipGroup(0);
         return startInstruction();
-    case Action::FieldResult:
+    default:   // Action::FieldResult
         m_state.group.destination = Destination::Text;
         if (m_state.marked.empty() || m_state.marked.back().role != MarkedGroup::Role::Field || m_state.marked.back().resultSeen)
             return true;
         return startResult();
-    default:   // Action::Footnote
-        if (m_state.group.destination != Destination::Text || m_state.group.hidden)
-            return skipGroup(0);
-        // A note inside a note has no place of its own: its text stays in the note it is in.
-        if (m_state.inNote)
-            return true;
-        return startNote();
     }
 }
 

@@ -147,6 +147,12 @@ bool Reader::scanText()
         m_state.paragraphOpen |= length != 0;
     };
 
+    // Groups this scan opened since it last handed a word to handleAction(), still open. Each saved
+    // a state the scan reads in, and only such a word (or the end of a field's or a note's group,
+    // which needs one) could have changed the rows or code pages since: when one closes, the state
+    // it gives back needs no second look but for its code page.
+    std::size_t ownGroups = 0;
+
     const std::size_t until = std::min(size, m_limit);
     while (p < until) {
         const unsigned char c = data[p];
@@ -233,6 +239,7 @@ bool Reader::scanText()
                 if (m_state.stack.size() >= MAX_GROUP_DEPTH)
                     break;   // the tokens report it
                 m_state.stack.push_back(m_state.group);
+                ++ownGroups;
                 opened = true;
                 ++p;
                 continue;
@@ -244,8 +251,12 @@ bool Reader::scanText()
                 m_tokenizer.setPosition(++p);
                 if (!closeGroup())
                     return false;
-                if (!scanApplies())
+                if (ownGroups > 0) {
+                    --ownGroups;
+                    codePage();
+                } else if (!scanApplies()) {
                     break;
+                }
                 followState();
                 continue;
             }
@@ -306,6 +317,7 @@ bool Reader::scanText()
             followState();
             continue;
         }
+        ownGroups = 0;
         if (!handleAction(*word, token)) {
             m_state.justOpened = false;
             return false;

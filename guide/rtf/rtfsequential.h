@@ -314,7 +314,8 @@ private:
     SymbolFont symbolFontOf(int font) const;
     std::string decodeListText(const std::u32string &codes, int font, bool lengthFirst) const;
     // fields and notes (rtffields.cpp)
-    bool fieldOrNoteWord(const Word &word, const Token &token);
+    bool fieldWord(Action action);
+    bool noteWord(const Word &word, const Token &token);
     bool markGroup(const MarkedGroup &entry);
     bool markField();
     bool startInstruction();
