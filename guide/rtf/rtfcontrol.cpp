@@ -279,34 +279,30 @@ bool Reader::breakWord(Action action)
     }
 }
 
-// Row definitions, and the ends of cells and rows. A \cell or \row is table content even when
-// \intbl was left out; both belong to the outermost table, and end any row nested in it.
-bool Reader::tableWord(Action action, std::int32_t param)
+// A row definition begins (\trowd) or its next cell ends (\cellx).
+bool Reader::rowDefinitionWord(Action action, std::int32_t param)
 {
-    switch (action) {
-    case Action::RowDefinition: {
+    RowDefinition &row = definitionBeingWritten();
+    if (action == Action::RowDefinition) {
         // Anew, but in the cells' memory: documents define every row again.
-        RowDefinition &row = definitionBeingWritten();
         std::vector<CellDefinition> cells = std::move(row.cells);
         cells.clear();
         row = RowDefinition{};
         row.cells = std::move(cells);
-        m_state.cell = CellDefinition{};
-        m_state.borderTarget = 0;
-        return true;
-    }
-    case Action::CellBoundary: {
-        RowDefinition &row = definitionBeingWritten();
+    } else {
         m_state.cell.boundary = clampTwips(param);
         if (row.cells.size() < static_cast<std::size_t>(MAX_ROW_CELLS))
             row.cells.push_back(m_state.cell);
-        m_state.cell = CellDefinition{};
-        m_state.borderTarget = 0;
-        return true;
     }
-    default:
-        break;
-    }
+    m_state.cell = CellDefinition{};
+    m_state.borderTarget = 0;
+    return true;
+}
+
+// The ends of cells and rows. A \cell or \row is table content even when \intbl was left out;
+// both belong to the outermost table, and end any row nested in it.
+bool Reader::tableWord(Action action)
+{
     if (m_state.group.destination != Destination::Text)
         return true;
     if (m_state.inNote)   // a note has no rows of its own: its cells are paragraphs
@@ -370,9 +366,10 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return tableProperty(word, token);
     case Action::RowDefinition:
     case Action::CellBoundary:
+        return rowDefinitionWord(word.action, token.parameter);
     case Action::Cell:
     case Action::Row:
-        return tableWord(word.action, token.parameter);
+        return tableWord(word.action);
     case Action::Character:
     case Action::Unicode:
         return characterWord(word, token);

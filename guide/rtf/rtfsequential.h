@@ -271,7 +271,8 @@ private:
     RTF_NEVER_INLINE bool destinationWord(Action action);
     RTF_NEVER_INLINE bool headerWord(const Word &word, const Token &token);
     RTF_NEVER_INLINE bool breakWord(Action action);
-    RTF_NEVER_INLINE bool tableWord(Action action, std::int32_t param);
+    RTF_NEVER_INLINE bool rowDefinitionWord(Action action, std::int32_t param);
+    RTF_NEVER_INLINE bool tableWord(Action action);
     RTF_NEVER_INLINE bool characterWord(const Word &word, const Token &token);
     bool handleSymbol(const Token &token);
     // Content of the body (text, a break, a character) belongs to a row when its paragraph is in a
