@@ -3,6 +3,7 @@
 // block behind.
 #include "rtfdocument.h"
 
+#include "rtfdocument_picture.h"
 #include "rtfreader.h"
 
 #include <QColor>
@@ -11,6 +12,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 #include <QTextTable>
 #include <QTextTableFormat>
 
@@ -117,6 +120,26 @@ public:
     {
         m_inRow = false;
         m_cellPending = false;
+        return 0;
+    }
+
+    // Each picture becomes a resource of the document, "rtfimage:N", shown at its display size;
+    // one that gives no image is left out.
+    int picture(const rtf::PictureInfo &info, std::string_view data) override
+    {
+        const QImage image = pictureImage(info, data);
+        if (image.isNull())
+            return 0;
+        prepare();
+        const QUrl name(QStringLiteral("rtfimage:%1").arg(++m_pictures));
+        m_cursor.document()->addResource(QTextDocument::ImageResource, name, image);
+        const QSizeF size = pictureDisplayPixels(info, image);
+        QTextImageFormat format;
+        format.setName(name.toString());
+        format.setWidth(size.width());
+        format.setHeight(size.height());
+        m_cursor.insertImage(format);
+        m_blockHasContent = true;
         return 0;
     }
 
@@ -230,6 +253,7 @@ private:
     int m_column = 0;
     bool m_inRow = false;
     bool m_cellPending = false;      // a cell ended; the next content goes to the next cell
+    int m_pictures = 0;              // the pictures added as resources so far
 };
 
 } // namespace

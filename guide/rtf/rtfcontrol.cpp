@@ -21,6 +21,8 @@ bool Reader::openGroup(const Token &token)
 // The end of a group that held the font or colour table, or a part of it.
 bool Reader::closeTable(Destination closed)
 {
+    if (closed == Destination::ShapePicture && m_state.group.destination != Destination::ShapePicture)
+        return skipPictureAlternative();
     if (closed == Destination::FontTable) {
         if (!finishFont())
             return false;
@@ -155,6 +157,15 @@ RTF_ALWAYS_INLINE bool Reader::destinationWord(Action action)
         m_state.group.destination = Destination::ColorTable;
         m_state.colors.clear();
         m_state.color = Color{};
+        return true;
+    case Action::Picture:
+        return readPicture();
+    case Action::ShapePicture:
+        m_state.group.destination = Destination::ShapePicture;
+        return true;
+    case Action::NonShapePicture:
+    case Action::Shape:
+        m_state.group.destination = Destination::Shape;
         return true;
     default:
         m_state.group.destination = Destination::Text;
@@ -326,6 +337,10 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::FontTable:
     case Action::ColorTable:
     case Action::TextDestination:
+    case Action::Picture:
+    case Action::ShapePicture:
+    case Action::NonShapePicture:
+    case Action::Shape:
         return destinationWord(word.action);
     case Action::Par:
     case Action::Line:

@@ -53,12 +53,15 @@ public:
         m_origin = reader.position();
         m_reader = &reader;
         m_wantsCharProps = reader.wantsCharProps();
+        m_wantsPictures = reader.wantsPictures();
         m_events.clear();
         m_text.clear();
         m_chars.clear();
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_pictures.clear();
+        m_pictureData.clear();
     }
 
     // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
@@ -69,12 +72,15 @@ public:
             m_text = std::string();
             m_events = std::vector<Event>();
         }
+        if (m_pictureData.capacity() > m_budget + 4096)
+            m_pictureData = std::string();
     }
 
     // More than the budget was recorded; reading stopped there, and the part is to be read again.
-    bool full() const { return m_text.size() + m_events.size() * sizeof(Event) > m_budget; }
+    bool full() const { return m_text.size() + m_pictureData.size() + m_events.size() * sizeof(Event) > m_budget; }
 
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsPictures() const override { return m_wantsPictures; }
 
     int font(const FontEntry &entry) override
     {
@@ -124,12 +130,20 @@ public:
         add(Kind::End, paraIndex(props));
         return full() ? 1 : 0;
     }
+    int picture(const PictureInfo &info, std::string_view data) override
+    {
+        add(Kind::Picture, m_pictures.size(), data.size());
+        m_pictures.push_back(info);
+        m_pictureData.append(data);
+        return full() ? 1 : 0;
+    }
 
     // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
     // the result a single reading would have given.
     bool replay(Handler &handler, Result &stopped) const
     {
         std::size_t text = 0;
+        std::size_t pictureData = 0;
         for (const Event &event : m_events) {
             int value = 0;
             switch (event.kind) {
@@ -161,6 +175,10 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::Picture:
+                value = handler.picture(m_pictures[event.index], std::string_view(m_pictureData).substr(pictureData, event.size));
+                pictureData += event.size;
+                break;
             }
             if (value != 0) {
                 stopped.status = Status::Stopped;
@@ -173,13 +191,13 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, Picture };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
         Kind kind;
         std::uint32_t index;   // into the list of its kind's properties; the cells of a RowStart
-        std::uint32_t size;    // the length of a text run
+        std::uint32_t size;    // the length of a text run or of a picture's data
         std::uint32_t offset;  // the reading position at the call, from where recording began
     };
 
@@ -206,6 +224,7 @@ private:
 
     const Reader *m_reader = nullptr;
     bool m_wantsCharProps = true;
+    bool m_wantsPictures = true;
     std::size_t m_budget = 0;
     std::size_t m_origin = 0;   // the reading position where recording began
     std::vector<Event> m_events;
@@ -214,19 +233,23 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<PictureInfo> m_pictures;
+    std::string m_pictureData;   // the data of the pictures, one after another
 };
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler
 // wants, so that runs are cut as they would be for it.
 class Discarder : public Handler {
 public:
-    explicit Discarder(bool wantsCharProps) : m_wantsCharProps(wantsCharProps) {}
+    Discarder(bool wantsCharProps, bool wantsPictures) : m_wantsCharProps(wantsCharProps), m_wantsPictures(wantsPictures) {}
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsPictures() const override { return m_wantsPictures; }
     int text(std::string_view, const CharProps &) override { return 0; }
     int paragraphEnd(const ParaProps &) override { return 0; }
 
 private:
     bool m_wantsCharProps;
+    bool m_wantsPictures;
 };
 
 // Walks bytes keeping the group depth. A brace counts unless a backslash escapes it, and a
@@ -387,6 +410,7 @@ struct Parts {
     std::string_view input;
     const ReadOptions *options = nullptr;
     bool wantsCharProps = true;     // what the true handler wants
+    bool wantsPictures = true;
     const ReaderPlace *base = nullptr;   // the state after the head, set before `ready` opens
     std::span<Part> parts;
     std::atomic<std::size_t> nextPart{1};
@@ -421,7 +445,7 @@ void readFromGuess(Parts &shared, std::size_t k)
     const std::size_t start = findStart(data, part.leadFrom, part.from);
     if (start == SIZE_MAX)
         return;
-    Discarder discarder(shared.wantsCharProps);
+    Discarder discarder(shared.wantsCharProps, shared.wantsPictures);
     Reader reader(shared.input, discarder, *shared.options);
     reader.resume(guessAt(*shared.base, start));
     if (!reader.readUntil(part.from) || !reader.endPart())
@@ -528,6 +552,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     shared.input = input;
     shared.options = &options;
     shared.wantsCharProps = handler.wantsCharProps();
+    shared.wantsPictures = handler.wantsPictures();
     shared.parts = parts;
     // One part in hand per thread: more would hold more text, and more of the input, in memory.
     shared.ahead = threads;

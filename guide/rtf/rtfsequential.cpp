@@ -66,7 +66,9 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
         m_state.ignorable = false;
         const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
                                     || word->action == Action::ColorTable
-                                    || word->action == Action::TextDestination);
+                                    || word->action == Action::TextDestination || word->action == Action::Picture
+                                    || word->action == Action::ShapePicture || word->action == Action::NonShapePicture
+                                    || word->action == Action::Shape);
         if (!known)
             return skipGroup(0);
     }
@@ -341,6 +343,8 @@ void Reader::codePoint(char32_t cp)
         }
         return;
     case Destination::ColorTable:
+    case Destination::Shape:
+    case Destination::ShapePicture:
         return;
     }
 }

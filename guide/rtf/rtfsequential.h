@@ -22,7 +22,9 @@
 
 namespace rtf::detail {
 
-enum class Destination : std::uint8_t { Text, FontTable, ColorTable };
+// Shape and ShapePicture groups show no text, only the pictures in them; a ShapePicture (\shppict)
+// is followed by the same picture for other readers, which is passed over.
+enum class Destination : std::uint8_t { Text, FontTable, ColorTable, Shape, ShapePicture };
 
 struct GroupState {
     CharProps chars;
@@ -100,7 +102,8 @@ struct ReaderPlace {
 class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
-        : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps())
+        : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps()),
+          m_wantsPictures(handler.wantsPictures())
     {
     }
     Reader(const Reader &) = delete;
@@ -130,6 +133,7 @@ public:
     std::string_view input() const { return m_tokenizer.input(); }
     std::size_t depth() const { return m_state.stack.size(); }
     bool wantsCharProps() const { return m_wantsCharProps; }
+    bool wantsPictures() const { return m_wantsPictures; }
     const Result &result() const { return m_result; }
     void setHandler(Handler &handler) { m_handler = &handler; }
 
@@ -199,11 +203,16 @@ private:
     bool finishFont();
     void finishColor();
 
+    // pictures (rtfreader_picture.cpp)
+    bool readPicture();
+    bool skipPictureAlternative();
+
     Tokenizer m_tokenizer;
     Handler *m_handler;
     ReadOptions m_options;
     std::size_t m_limit = SIZE_MAX;    // readUntil() stops at the first step that starts here or later
     bool m_wantsCharProps;
+    bool m_wantsPictures;
     Result m_result;
     ReaderState m_state;
 

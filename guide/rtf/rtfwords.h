@@ -32,6 +32,8 @@ enum class Action : std::uint8_t {
     Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow,
     // special characters and Unicode
     Character, Unicode, UnicodeSkip, Binary,
+    // pictures and the shapes around them
+    Picture, ShapePicture, NonShapePicture, Shape,
 };
 
 struct Word {
@@ -160,7 +162,7 @@ inline constexpr Word WORDS[] = {
     {"nesttableprops", Action::SkipDestination},
     {"nextfile", Action::SkipDestination},
     {"nonesttables", Action::SkipDestination},
-    {"nonshppict", Action::SkipDestination},
+    {"nonshppict", Action::NonShapePicture},
     {"nosupersub", Action::NoSuperSub},
     {"objalias", Action::SkipDestination},
     {"objclass", Action::SkipDestination},
@@ -184,7 +186,7 @@ inline constexpr Word WORDS[] = {
     {"pca", Action::Pca},
     {"pgdsctbl", Action::SkipDestination},
     {"picprop", Action::SkipDestination},
-    {"pict", Action::SkipDestination},
+    {"pict", Action::Picture},
     {"plain", Action::Plain},
     {"pn", Action::SkipDestination},
     {"pnseclvl", Action::SkipDestination},
@@ -215,10 +217,10 @@ inline constexpr Word WORDS[] = {
     {"sa", Action::SpaceAfter},
     {"sb", Action::SpaceBefore},
     {"sect", Action::Par},
-    {"shp", Action::SkipDestination},
+    {"shp", Action::Shape},
     {"shpgrp", Action::SkipDestination},
     {"shpinst", Action::SkipDestination},
-    {"shppict", Action::SkipDestination},
+    {"shppict", Action::ShapePicture},
     {"shptxt", Action::SkipDestination},
     {"sn", Action::SkipDestination},
     {"sp", Action::SkipDestination},

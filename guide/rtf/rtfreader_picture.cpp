@@ -1,0 +1,234 @@
+// Pictures in the reader: a \pict group read in one step, its properties and its data (hex digits
+// or \bin bytes) collected straight from the input, and the second copy of a picture that Word and
+// LibreOffice write for readers without pictures passed over.
+#include "rtfsequential.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace rtf::detail {
+
+namespace {
+
+// A picture in a description is a few hundred kilobytes at most; a document is mapped, not read,
+// so a group claiming far more is damaged or hostile. Its data is dropped past this bound rather
+// than held in memory, and the picture is not told.
+constexpr std::size_t MAX_PICTURE_BYTES = 64 * 1024 * 1024;
+// Hex digits are decoded this many at a time, so that the bound is checked before the data grows
+// much past it even when a megabyte of digits comes without a line end.
+constexpr std::size_t HEX_SLICE = 1024 * 1024;
+
+enum class PictureWord : std::uint8_t {
+    None, Png, Jpeg, Dib, Wmf, Emf, Ddb, Width, Height, GoalWidth, GoalHeight, ScaleX, ScaleY,
+    BitsPerPixel, Planes, WidthBytes, Binary,
+};
+
+// Only the words of the picture's own group are looked up here, a handful per picture.
+PictureWord pictureWord(std::string_view name)
+{
+    static constexpr struct {
+        std::string_view name;
+        PictureWord word;
+    } WORDS[] = {
+        {"pngblip", PictureWord::Png},        {"jpegblip", PictureWord::Jpeg},
+        {"dibitmap", PictureWord::Dib},       {"wmetafile", PictureWord::Wmf},
+        {"emfblip", PictureWord::Emf},        {"wbitmap", PictureWord::Ddb},
+        {"picw", PictureWord::Width},         {"pich", PictureWord::Height},
+        {"picwgoal", PictureWord::GoalWidth}, {"pichgoal", PictureWord::GoalHeight},
+        {"picscalex", PictureWord::ScaleX},   {"picscaley", PictureWord::ScaleY},
+        {"wbmbitspixel", PictureWord::BitsPerPixel}, {"wbmplanes", PictureWord::Planes},
+        {"wbmwidthbytes", PictureWord::WidthBytes},  {"bin", PictureWord::Binary},
+    };
+    for (const auto &entry : WORDS) {
+        if (entry.name == name)
+            return entry.word;
+    }
+    return PictureWord::None;
+}
+
+void setProperty(PictureInfo &info, PictureWord word, const Token &token)
+{
+    const int value = token.hasParameter ? token.parameter : 0;
+    switch (word) {
+    case PictureWord::Png:
+        info.kind = PictureKind::Png;
+        break;
+    case PictureWord::Jpeg:
+        info.kind = PictureKind::Jpeg;
+        break;
+    case PictureWord::Dib:
+        info.kind = PictureKind::Dib;
+        break;
+    case PictureWord::Wmf:
+        info.kind = PictureKind::Wmf;
+        info.wmfMapMode = token.hasParameter ? value : 8;
+        break;
+    case PictureWord::Emf:
+        info.kind = PictureKind::Emf;
+        break;
+    case PictureWord::Ddb:
+        info.kind = PictureKind::Ddb;
+        break;
+    case PictureWord::Width:
+        info.picw = value;
+        break;
+    case PictureWord::Height:
+        info.pich = value;
+        break;
+    case PictureWord::GoalWidth:
+        info.picwgoal = value;
+        break;
+    case PictureWord::GoalHeight:
+        info.pichgoal = value;
+        break;
+    case PictureWord::ScaleX:
+        info.scalex = token.hasParameter ? value : 100;
+        break;
+    case PictureWord::ScaleY:
+        info.scaley = token.hasParameter ? value : 100;
+        break;
+    case PictureWord::BitsPerPixel:
+        info.bitsPerPixel = token.hasParameter ? value : 1;
+        break;
+    case PictureWord::Planes:
+        info.planes = token.hasParameter ? value : 1;
+        break;
+    case PictureWord::WidthBytes:
+        info.widthBytes = value;
+        break;
+    case PictureWord::None:
+    case PictureWord::Binary:
+        break;
+    }
+}
+
+} // namespace
+
+// Called at \pict, with the picture's group open: reads the group to its closing brace in this one
+// step, so that reading in parts never starts or stops inside a picture and no data is held in the
+// reader's state. Hex digits are handed to the decoder as the stretches between control words
+// come, without passing through the text scan, so a picture costs one look at each byte. Groups
+// inside the picture's own ({\*\blipuid}, {\*\picprop}, a \pict inside a \pict) are passed over.
+bool Reader::readPicture()
+{
+    const bool shown = !m_state.group.hidden
+                       && (m_state.group.destination == Destination::Text || m_state.group.destination == Destination::Shape
+                           || m_state.group.destination == Destination::ShapePicture);
+    if (!shown || !m_wantsPictures)
+        return skipGroup(0);
+
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_tokenizer.input().data());
+    const std::size_t size = m_tokenizer.size();
+    std::size_t p = m_tokenizer.position();
+    PictureInfo info;
+    PictureHexDecoder hex;
+    std::string data;           // \bin bytes, after the hex data decoded before them
+    bool tooLarge = false;
+    const auto keep = [&](std::size_t more) {
+        if (!tooLarge && data.size() + hex.bytes().size() + more > MAX_PICTURE_BYTES) {
+            tooLarge = true;
+            data = std::string();
+            hex.take();
+        }
+        return !tooLarge;
+    };
+    std::size_t depth = 0;      // groups open inside the picture's own
+    for (;;) {
+        const std::size_t mark = nextMark(bytes, p, size);
+        if (depth == 0) {
+            for (std::size_t from = p; from < mark && keep(std::min(mark - from, HEX_SLICE) / 2);) {
+                const std::size_t n = std::min(mark - from, HEX_SLICE);
+                hex.feed(std::string_view(reinterpret_cast<const char *>(bytes + from), n));
+                from += n;
+            }
+        }
+        p = mark;
+        if (p >= size) {
+            m_tokenizer.setPosition(size);
+            return fail(Status::Truncated, size);
+        }
+        if (bytes[p] == '{') {
+            ++depth;
+            ++p;
+            continue;
+        }
+        if (bytes[p] == '}') {
+            ++p;
+            if (depth == 0)
+                break;
+            --depth;
+            continue;
+        }
+        if (size - p < 2 || !(BYTE_CLASSES.kind[bytes[p + 1]] & ByteClasses::Letter)) {
+            // A control symbol carries no picture data: the digits of a \'hh are no part of it.
+            p = std::min(size, p + (size - p >= 2 && bytes[p + 1] == '\'' ? 4 : 2));
+            continue;
+        }
+        const Token token = m_tokenizer.wordAt(p);
+        p = m_tokenizer.position();
+        const PictureWord word = token.overlong ? PictureWord::None : pictureWord(token.text);
+        if (word != PictureWord::Binary) {
+            if (depth == 0)
+                setProperty(info, word, token);
+            continue;
+        }
+        if (!token.hasParameter || token.parameter <= 0)
+            continue;
+        const auto count = static_cast<std::size_t>(token.parameter);
+        if (size - p < count) {
+            m_tokenizer.setPosition(size);
+            return fail(Status::Truncated, size);
+        }
+        if (depth == 0 && keep(count)) {
+            data += hex.take();
+            data.append(reinterpret_cast<const char *>(bytes + p), count);
+        }
+        p += count;
+    }
+    if (data.empty())
+        data = hex.take();
+    else
+        data += hex.take();
+    m_tokenizer.setPosition(p);
+    if (!closeGroup() || tooLarge)
+        return m_result.status == Status::Ok;
+    // The picture is body content: it goes after the text before it, into the row it belongs to.
+    replaceUnfinishedCharacter();
+    if (!flushText() || !endRowIfOutside() || !startRowIfNeeded())
+        return false;
+    m_state.paragraphOpen = true;
+    return goOnAfter(m_handler->picture(info, data));
+}
+
+// Called when a {\*\shppict} group has closed: a {\nonshppict} group right after it (line ends
+// between them are no text) holds the same picture for readers that know no \shppict, and is
+// passed over. A \nonshppict anywhere else is read.
+bool Reader::skipPictureAlternative()
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_tokenizer.input().data());
+    const std::size_t size = m_tokenizer.size();
+    std::size_t p = m_tokenizer.position();
+    while (p < size && (bytes[p] == '\r' || bytes[p] == '\n'))
+        ++p;
+    if (p >= size || bytes[p] != '{')
+        return true;
+    std::size_t q = p + 1;
+    while (q < size && (bytes[q] == '\r' || bytes[q] == '\n'))
+        ++q;
+    if (size - q >= 2 && bytes[q] == '\\' && bytes[q + 1] == '*')
+        q += 2;
+    while (q < size && (bytes[q] == '\r' || bytes[q] == '\n'))
+        ++q;
+    static constexpr std::string_view WORD = "\\nonshppict";
+    const std::string_view rest(reinterpret_cast<const char *>(bytes + q), size - q);
+    if (!rest.starts_with(WORD) || (rest.size() > WORD.size() && (BYTE_CLASSES.kind[bytes[q + WORD.size()]] & ByteClasses::Letter)))
+        return true;
+    if (m_state.stack.size() >= MAX_GROUP_DEPTH)
+        return true;   // the tokens report it
+    m_tokenizer.wordAt(q);
+    m_state.stack.push_back(m_state.group);
+    return skipGroup(0);
+}
+
+} // namespace rtf::detail
