@@ -114,6 +114,28 @@ TEST(ErrorsDepth, NestingBeyondTheBoundIsRefusedAtItsBrace)
     EXPECT_EQ(result.offset, 8 + rtf::MAX_GROUP_DEPTH - 1);
 }
 
+// A picture's data is held in memory whole; past 64 MiB the picture is dropped, and only it.
+TEST(PictureBound, PictureBeyondItIsNotToldAndNothingElseIsLost)
+{
+    const std::size_t size = (std::size_t{64} << 20) + 1;
+    const std::string input = "{\\rtf1 a{\\pict\\pngblip\\bin" + std::to_string(size) + " " + std::string(size, '}')
+                              + "}b{\\pict\\pngblip 01}\\par}";
+    rtf::Result result;
+    EXPECT_EQ(record(input, &result), "[]ab|Ipng:01|P|E");
+    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+}
+
+TEST(PictureStop, AHandlerStopsReadingAtAPicture)
+{
+    RecordingHandler handler;
+    handler.stopAfter = 1;   // the text before it, then the picture
+    const std::string input = "{\\rtf1 a{\\pict\\pngblip 01}b}";
+    const rtf::Result result = rtf::read(input, handler);
+    EXPECT_EQ(result.status, rtf::Status::Stopped);
+    EXPECT_EQ(result.offset, input.rfind('b'));   // right after the picture's group
+    EXPECT_EQ(handler.events, "[]a|Ipng:01");
+}
+
 TEST(HandlerStop, StopsReadingAndPassesTheValueBack)
 {
     RecordingHandler handler;
