@@ -13,9 +13,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
-#include <QUrl>
 #include <QTextTable>
 #include <QTextTableFormat>
+#include <QUrl>
 
 #include <map>
 #include <vector>

@@ -15,6 +15,7 @@ class QTextDocument;
 // Character formatting becomes QTextCharFormat (font family with a style hint from the font table's
 // family, point size, bold, italic, underline, strike-out, colours from the colour table, super- and
 // subscript); paragraph formatting becomes QTextBlockFormat (alignment, indents and spacing, twips
-// converted to pixels at 96 per inch); tables become QTextTable. Properties the document does not set
-// are left unset, so the widget's defaults show through.
+// converted to pixels at 96 per inch); tables become QTextTable; pictures become image resources
+// ("rtfimage:N") shown at their goal size. Properties the document does not set are left unset, so
+// the widget's defaults show through.
 bool readRtfInto(QTextDocument *document, QByteArrayView rtf, QString *error = nullptr);
