@@ -1,69 +1,73 @@
-# Thin wrapper over CMake: installs what is missing, configures, builds and runs.
+# Thin wrapper over CMake's presets (CMakePresets.json; each builds in build/PRESET):
 #   make play   build and start the roulette game
-#   make test   build everything and run every test (plain, sanitized, Windows cross build, fuzz smoke run)
+#   make test   build everything and run every test (plain, sanitized, Windows build under wine,
+#               fuzz smoke run, Debian packages)
+# It installs nothing: build.sh installs the Debian packages a target needs before calling it.
 # See the README for the other targets.
 
-JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
-BUILD       ?= build
+JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
-PKG         := .ci/packages
-DEPS        := .ci/install-deps
-CTEST_FLAGS := --output-on-failure --timeout 300 -j $(JOBS)
+CTEST_FLAGS  := --output-on-failure --timeout 300 -j $(JOBS)
+DEB_DIR      := build/deb
 
-.PHONY: play guide test test-main test-asan test-mingw fuzz-smoke fuzz bench deps-play deps-test deps-bench clean
+.PHONY: play guide test test-main test-asan test-mingw fuzz-smoke fuzz bench deb test-deb clean
 
-play: deps-play
-	cmake -S . -B $(BUILD)/play -DBUILD_GUIDE=OFF -DBUILD_TESTING=OFF
-	cmake --build $(BUILD)/play -j $(JOBS) --target ruleta
-	@$(BUILD)/play/ruleta/ruleta
+play:
+	cmake --preset play
+	cmake --build build/play -j $(JOBS) --target ruleta
+	@build/play/ruleta/ruleta
 
-guide: deps-test
-	cmake -S . -B $(BUILD)/main -DWARNINGS_AS_ERRORS=ON
-	cmake --build $(BUILD)/main -j $(JOBS) --target morva-talindos
-	$(BUILD)/main/guide/morva-talindos
+guide:
+	cmake --preset guide
+	cmake --build build/guide -j $(JOBS) --target morva-talindos
+	build/guide/guide/morva-talindos
 
-test: deps-test test-main test-asan test-mingw fuzz-smoke
+test: test-main test-asan test-mingw fuzz-smoke test-deb
 	@echo "All tests passed."
 
 test-main:
-	cmake -S . -B $(BUILD)/main -DWARNINGS_AS_ERRORS=ON
-	cmake --build $(BUILD)/main -j $(JOBS)
-	cd $(BUILD)/main && ctest $(CTEST_FLAGS)
+	cmake --preset main
+	cmake --build build/main -j $(JOBS)
+	ctest --test-dir build/main $(CTEST_FLAGS)
 
 test-asan:
-	cmake -S . -B $(BUILD)/asan -DSANITIZE=ON -DWARNINGS_AS_ERRORS=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && ctest $(CTEST_FLAGS)
+	cmake --preset asan
+	cmake --build build/asan -j $(JOBS)
+	ctest --test-dir build/asan $(CTEST_FLAGS)
 
-# The Windows halves must at least compile and link.
+# The Windows build of the game, run under wine by its tests.
 test-mingw:
-	cmake -S . -B $(BUILD)/mingw -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
-	    -DBUILD_GUIDE=OFF -DBUILD_TESTING=OFF -DWARNINGS_AS_ERRORS=ON
-	cmake --build $(BUILD)/mingw -j $(JOBS)
+	cmake --preset mingw
+	cmake --build build/mingw -j $(JOBS)
+	ctest --test-dir build/mingw $(CTEST_FLAGS)
 
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 # A longer run: make fuzz FUZZ_SECONDS=3600
 fuzz:
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DBUILD_FUZZERS=ON -DBUILD_TESTING=OFF \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWARNINGS_AS_ERRORS=ON
-	cmake --build $(BUILD)/fuzz -j $(JOBS) --target rtf_fuzz
-	tests/rtf/run-fuzz $(BUILD)/fuzz $(FUZZ_SECONDS)
+	cmake --preset fuzz
+	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz
+	tests/rtf/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
-bench: deps-bench
-	cmake -S . -B $(BUILD)/bench -DBUILD_BENCH=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD)/bench -j $(JOBS)
-	bench/run $(BUILD)/bench
+bench:
+	cmake --preset bench
+	cmake --build build/bench -j $(JOBS)
+	bench/run build/bench
 
-deps-play:
-	@$(DEPS) $(PKG)/base.txt
+# The three Debian binary packages and their -dbgsym packages, built by debhelper from a copy of the
+# tree (dpkg-buildpackage writes its results next to the source folder), then checked by lintian.
+deb:
+	rm -rf $(DEB_DIR)
+	mkdir -p $(DEB_DIR)/source
+	tar -cf - --exclude=./build --exclude=./.git . | tar -xf - -C $(DEB_DIR)/source
+	cmake -DCHANGELOG=$(DEB_DIR)/source/debian/changelog -P debian/write-changelog.cmake
+	cd $(DEB_DIR)/source && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
+	lintian --fail-on error,warning --display-info $(DEB_DIR)/*.changes
 
-deps-test:
-	@$(DEPS) $(PKG)/base.txt $(PKG)/ruleta.txt $(PKG)/guide.txt $(PKG)/rtf.txt
-
-deps-bench:
-	@$(DEPS) $(PKG)/base.txt $(PKG)/ruleta.txt $(PKG)/guide.txt $(PKG)/rtf.txt $(PKG)/bench.txt
+# Unpacks the packages into a scratch root and runs each program from there.
+test-deb: deb
+	tests/packages/run-unpacked $(DEB_DIR)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf build

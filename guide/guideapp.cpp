@@ -1,6 +1,7 @@
 // Application-wide set-up of the guide: the default font, the icon, the names and version, and
 // the accessible interfaces, all set before the first window exists.
 #include "guideapp.h"
+#include "guide_settings.h"
 
 #include "accessibility.h"
 
@@ -31,8 +32,8 @@ QIcon guideIcon()
 void prepareApplication(QApplication &app)
 {
     QApplication::setApplicationName(QStringLiteral("morva-talindos"));
-    QApplication::setApplicationVersion(QStringLiteral("1.00"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.morva_talindos"));
+    QApplication::setApplicationVersion(QString::fromUtf8(settings::VERSION));
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(settings::APP_ID));
     QApplication::setFont(guideFont());
     app.setWindowIcon(guideIcon());
     installAccessibleInterfaces();

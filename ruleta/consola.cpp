@@ -3,6 +3,7 @@
 #if defined(_WIN32)
 #include <cstdio>
 #include <cstdlib>
+#include <io.h>
 #else
 #include <cerrno>
 #include <csignal>
@@ -180,17 +181,28 @@ void esperar_tecla()
 
 // --- Windows -----------------------------------------------------------------------------------
 
-// The command interpreter does both jobs; what it answers does not change the game.
+// The command interpreter does both jobs, on a console only: its "cls" writes a form feed into a
+// pipe, and its "pause" would wait for a byte from a pipe that stays open. What it answers does not
+// change the game.
 void limpiar_consola()
 {
+    // As in the POSIX half, standard output is asked about once.
+    static const bool es_consola = _isatty(_fileno(stdout)) != 0;
     std::fflush(stdout);
-    [[maybe_unused]] const int resultado = std::system("cls");
+    if (es_consola) {
+        [[maybe_unused]] const int resultado = std::system("cls");
+    }
 }
 
 void esperar_tecla()
 {
     std::fflush(stdout);
+    if (!_isatty(_fileno(stdin))) {
+        return;
+    }
     [[maybe_unused]] const int resultado = std::system("pause >NUL");
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
 }
 
 #endif

@@ -7,7 +7,8 @@
 #pragma once
 
 // Clears the console and puts the cursor at its top-left corner. On a POSIX system this is the ANSI
-// clear-and-home sequence, written only when standard output is a terminal; on Windows it is "cls".
+// clear-and-home sequence, written only when standard output is a terminal; on Windows it is "cls",
+// run only when standard output is a console.
 void limpiar_consola();
 
 // Waits silently for one key press before the program ends. On a POSIX terminal the key is read in
@@ -16,5 +17,6 @@ void limpiar_consola();
 // as it would have without the wait). Ctrl-Z gives the shell the terminal as it was and stops the
 // process; when the game is resumed the wait goes on in its own mode until one key. A line break
 // follows so that the shell's prompt starts on a fresh line. When standard input is not a terminal
-// there is no wait. On Windows it is "pause >NUL".
+// there is no wait. On Windows it is "pause >NUL" followed by the same line break, run only when
+// standard input is a console.
 void esperar_tecla();

@@ -336,8 +336,15 @@ constexpr uint32_t RT_VERSION_TYPE = 16;
 
 class CompiledResources : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (std::string(MORVA_WINDRES).empty())
+            GTEST_SKIP() << "x86_64-w64-mingw32-windres is not installed (Debian package binutils-mingw-w64-x86-64)";
+    }
     static void SetUpTestSuite()
     {
+        if (std::string(MORVA_WINDRES).empty())
+            return;
         const std::string out = std::string(MORVA_WORK_DIR) + "/morva-talindos-" + std::to_string(getpid()) + ".res";
         run = new RunResult(runProcess({MORVA_WINDRES, "-I", ICON_DIR, "-O", "res", "-o", out, MORVA_RC}, {}, 60s));
         resources = new std::vector<Resource>(readRes(readFile(out)));
@@ -384,10 +391,13 @@ TEST_F(CompiledResources, VersionRecordHoldsExactlyTheFixedPartStringsAndTransla
     Reader fixed{root.value};
     EXPECT_EQ(fixed.u32(), 0xFEEF04BDu);
     fixed.u32(); // structure version
-    EXPECT_EQ(fixed.u32(), 0x00010000u) << "file version 1.0";
-    EXPECT_EQ(fixed.u32(), 0x00000000u) << "file version .0.0";
-    EXPECT_EQ(fixed.u32(), 0x00010000u) << "product version 1.0";
-    EXPECT_EQ(fixed.u32(), 0x00000000u) << "product version .0.0";
+    // The project's version, major.minor.patch.0, in two words of two 16-bit halves each.
+    const uint32_t high = (uint32_t{MORVA_VERSION_MAJOR} << 16) | MORVA_VERSION_MINOR;
+    const uint32_t low = uint32_t{MORVA_VERSION_PATCH} << 16;
+    EXPECT_EQ(fixed.u32(), high) << "file version major.minor";
+    EXPECT_EQ(fixed.u32(), low) << "file version patch.0";
+    EXPECT_EQ(fixed.u32(), high) << "product version major.minor";
+    EXPECT_EQ(fixed.u32(), low) << "product version patch.0";
     fixed.u32(); // flags mask
     EXPECT_EQ(fixed.u32(), 0u) << "no flags";
     EXPECT_EQ(fixed.u32(), 0x00000004u) << "VOS__WINDOWS32";
@@ -405,7 +415,8 @@ TEST_F(CompiledResources, VersionRecordHoldsExactlyTheFixedPartStringsAndTransla
         values[entry.key] = stringValue(entry);
     const std::map<std::u16string, std::u16string> expected = {
         {u"CompanyName", u"ninguna"},        {u"ProductName", u"morva-talindos"},
-        {u"FileVersion", u"1.00"},           {u"ProductVersion", u"1.00"},
+        {u"FileVersion", QStringLiteral(MORVA_VERSION_TEXT).toStdU16String()},
+        {u"ProductVersion", QStringLiteral(MORVA_VERSION_TEXT).toStdU16String()},
         {u"InternalName", u"morva-talindos"}, {u"OriginalFilename", u"morva-talindos.exe"},
     };
     EXPECT_EQ(values, expected);

@@ -225,6 +225,9 @@ class RealDocument : public testing::TestWithParam<Fixture> {};
 
 TEST_P(RealDocument, ReadsLikeAnIndependentReader)
 {
+    const char *reference = GetParam().reference == Reference::Unrtf ? UNRTF_PROGRAM : PANDOC_PROGRAM;
+    if (access(reference, X_OK) != 0)
+        GTEST_SKIP() << reference << " is not installed (Debian packages unrtf and pandoc)";
     const fs::path path = fs::path(RTF_TEST_DATA) / GetParam().file;
     const std::string rtfBytes = readFile(path);
     ASSERT_FALSE(rtfBytes.empty()) << path;

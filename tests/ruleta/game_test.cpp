@@ -28,6 +28,17 @@ void expect_clean_exit(const ChildResult& run)
     EXPECT_EQ(run.err, "");
 }
 
+// Every whole game here runs at a frozen clock, so each test is skipped where libfaketime is missing.
+class FrozenClockTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::string(FAKETIME_LIBRARY).empty()) {
+            GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
+        }
+    }
+};
+
 // The menu exactly as the first pass prints it: the leave-at-once transcript without its farewell.
 std::string first_menu()
 {
@@ -68,7 +79,7 @@ void PrintTo(const TranscriptCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class TranscriptTest : public testing::TestWithParam<TranscriptCase> {};
+class TranscriptTest : public FrozenClockTest, public testing::WithParamInterface<TranscriptCase> {};
 
 TEST_P(TranscriptTest, MatchesStoredTranscript)
 {
@@ -83,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Games, TranscriptTest, testing::ValuesIn(TRANSCRIPTS),
 
 // The end of the input at any read ends the game there: cut a rich game's input after each of its
 // tokens, and the output must be the full game's output up to that point, then the farewell.
-TEST(EndOfInput, AtEveryReadEndsTheGameWhereItStands)
+using EndOfInput = FrozenClockTest;
+
+TEST_F(EndOfInput, AtEveryReadEndsTheGameWhereItStands)
 {
     const std::string input = data_file("three_bets_then_decline.in");
     const std::string full = data_file("three_bets_then_decline.out");
@@ -147,7 +160,7 @@ void PrintTo(const HostileCase& row, std::ostream* out)
     *out << row.name;
 }
 
-class HostileTest : public testing::TestWithParam<HostileCase> {};
+class HostileTest : public FrozenClockTest, public testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileTest, EndsCleanly)
 {
