@@ -23,6 +23,8 @@ bool Reader::closeTable(Destination closed)
 {
     if (closed == Destination::ShapePicture && m_state.group.destination != Destination::ShapePicture)
         return skipPictureAlternative();
+    if (closed == Destination::Shape && m_state.group.destination == Destination::Text)
+        m_state.shapeBlipTold = false;   // the shape is over
     if (closed == Destination::FontTable) {
         if (!finishFont())
             return false;
@@ -165,8 +167,11 @@ RTF_ALWAYS_INLINE bool Reader::destinationWord(Action action)
         return true;
     case Action::NonShapePicture:
     case Action::Shape:
-        m_state.group.destination = Destination::Shape;
-        return true;
+    case Action::ShapeInstructions:
+    case Action::ShapeProperty:
+    case Action::ShapeValue:
+    case Action::ShapeResult:
+        return shapeWord(action);
     default:
         m_state.group.destination = Destination::Text;
         return true;
@@ -341,6 +346,10 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::ShapePicture:
     case Action::NonShapePicture:
     case Action::Shape:
+    case Action::ShapeInstructions:
+    case Action::ShapeProperty:
+    case Action::ShapeValue:
+    case Action::ShapeResult:
         return destinationWord(word.action);
     case Action::Par:
     case Action::Line:

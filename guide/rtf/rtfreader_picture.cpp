@@ -112,9 +112,10 @@ void setProperty(PictureInfo &info, PictureWord word, const Token &token)
 // inside the picture's own ({\*\blipuid}, {\*\picprop}, a \pict inside a \pict) are passed over.
 bool Reader::readPicture()
 {
+    const Destination destination = m_state.group.destination;
     const bool shown = !m_state.group.hidden
-                       && (m_state.group.destination == Destination::Text || m_state.group.destination == Destination::Shape
-                           || m_state.group.destination == Destination::ShapePicture);
+                       && (destination == Destination::Text || destination == Destination::Shape
+                           || destination == Destination::ShapePicture || destination == Destination::ShapeBlip);
     if (!shown || !m_wantsPictures)
         return skipGroup(0);
 
@@ -196,6 +197,8 @@ bool Reader::readPicture()
     m_tokenizer.setPosition(p);
     if (!closeGroup() || tooLarge)
         return m_result.status == Status::Ok;
+    if (destination == Destination::ShapeBlip)
+        m_state.shapeBlipTold = true;
     // The picture is body content: it goes after the text before it, into the row it belongs to.
     replaceUnfinishedCharacter();
     if (!flushText() || !endRowIfOutside() || !startRowIfNeeded())
@@ -232,6 +235,67 @@ bool Reader::skipPictureAlternative()
     m_tokenizer.wordAt(q);
     m_state.stack.push_back(m_state.group);
     return skipGroup(0);
+}
+
+// The words of a shape ({\shp{\*\shpinst ...{\sp{\sn pib}{\sv {\pict ...}}}}{\shprslt ...}}): its picture
+// is taken once. LibreOffice writes a floating picture only as the picture property (pib) of the
+// shape's instructions; Word writes it there too, and again in the result for readers without
+// shapes. So the pib picture is taken when there is one, and the result is then passed over; a
+// shape without one shows the pictures of its result. Everything else of a shape is passed over.
+bool Reader::shapeWord(Action action)
+{
+    Destination &destination = m_state.group.destination;
+    switch (action) {
+    case Action::Shape:
+        destination = Destination::Shape;
+        m_state.shapeBlipTold = false;
+        return true;
+    case Action::NonShapePicture:
+        destination = Destination::Shape;
+        return true;
+    case Action::ShapeInstructions:
+        if (destination != Destination::Shape)
+            return skipGroup(0);
+        destination = Destination::ShapeInstructions;
+        return true;
+    case Action::ShapeResult:
+        if (destination != Destination::Shape || m_state.shapeBlipTold)
+            return skipGroup(0);
+        return true;
+    case Action::ShapeValue:
+        // Only the value of the picture property is read, as a group of its own.
+        return destination == Destination::ShapeBlip ? true : skipGroup(0);
+    default:
+        break;
+    }
+    // \sp: a property of the instructions, read only when its name, in the {\sn ...} group that
+    // opens it, is pib.
+    if (destination != Destination::ShapeInstructions)
+        return skipGroup(0);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(m_tokenizer.input().data());
+    const std::size_t size = m_tokenizer.size();
+    std::size_t p = m_tokenizer.position();
+    const auto blanks = [&] {
+        while (p < size && (bytes[p] == ' ' || bytes[p] == '\r' || bytes[p] == '\n'))
+            ++p;
+    };
+    blanks();
+    static constexpr std::string_view NAME = "{\\sn";
+    const std::string_view rest(reinterpret_cast<const char *>(bytes + p), size - p);
+    if (!rest.starts_with(NAME) || (rest.size() > NAME.size() && (BYTE_CLASSES.kind[bytes[p + NAME.size()]] & ByteClasses::Letter)))
+        return skipGroup(0);
+    p += NAME.size();
+    blanks();
+    const std::size_t from = p;
+    while (p < size && bytes[p] != '}' && bytes[p] != '{' && bytes[p] != '\\' && p - from < 8)
+        ++p;
+    std::string_view name(reinterpret_cast<const char *>(bytes + from), p - from);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    if (p >= size || bytes[p] != '}' || name != "pib")
+        return skipGroup(0);
+    destination = Destination::ShapeBlip;
+    return true;
 }
 
 } // namespace rtf::detail

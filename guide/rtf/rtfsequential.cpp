@@ -68,7 +68,9 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
                                     || word->action == Action::ColorTable
                                     || word->action == Action::TextDestination || word->action == Action::Picture
                                     || word->action == Action::ShapePicture || word->action == Action::NonShapePicture
-                                    || word->action == Action::Shape);
+                                    || word->action == Action::Shape || word->action == Action::ShapeInstructions
+                                    || word->action == Action::ShapeProperty || word->action == Action::ShapeValue
+                                    || word->action == Action::ShapeResult);
         if (!known)
             return skipGroup(0);
     }
@@ -345,6 +347,8 @@ void Reader::codePoint(char32_t cp)
     case Destination::ColorTable:
     case Destination::Shape:
     case Destination::ShapePicture:
+    case Destination::ShapeInstructions:
+    case Destination::ShapeBlip:
         return;
     }
 }

@@ -22,9 +22,11 @@
 
 namespace rtf::detail {
 
-// Shape and ShapePicture groups show no text, only the pictures in them; a ShapePicture (\shppict)
-// is followed by the same picture for other readers, which is passed over.
-enum class Destination : std::uint8_t { Text, FontTable, ColorTable, Shape, ShapePicture };
+// The groups of pictures and shapes show no text, only pictures: a Shape (\shp, its \shprslt, a
+// \nonshppict) the pictures in it; a ShapePicture (\shppict) its picture, whose copy for other
+// readers after it is passed over; ShapeInstructions (\shpinst) nothing but the ShapeBlip, the
+// picture property of the shape ({\sp{\sn pib}{\sv ...}}).
+enum class Destination : std::uint8_t { Text, FontTable, ColorTable, Shape, ShapePicture, ShapeInstructions, ShapeBlip };
 
 struct GroupState {
     CharProps chars;
@@ -87,6 +89,7 @@ struct ReaderState {
     ParaProps documentPara;           // the document group's paragraph state when it closed
     int rowCells = 0;                 // \cellx marks of the current row definition
     bool rowOpen = false;
+    bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
 
     bool operator==(const ReaderState &) const = default;
 };
@@ -206,6 +209,7 @@ private:
     // pictures (rtfreader_picture.cpp)
     bool readPicture();
     bool skipPictureAlternative();
+    bool shapeWord(Action action);
 
     Tokenizer m_tokenizer;
     Handler *m_handler;

@@ -33,7 +33,7 @@ enum class Action : std::uint8_t {
     // special characters and Unicode
     Character, Unicode, UnicodeSkip, Binary,
     // pictures and the shapes around them
-    Picture, ShapePicture, NonShapePicture, Shape,
+    Picture, ShapePicture, NonShapePicture, Shape, ShapeInstructions, ShapeProperty, ShapeValue, ShapeResult,
 };
 
 struct Word {
@@ -219,11 +219,12 @@ inline constexpr Word WORDS[] = {
     {"sect", Action::Par},
     {"shp", Action::Shape},
     {"shpgrp", Action::SkipDestination},
-    {"shpinst", Action::SkipDestination},
+    {"shpinst", Action::ShapeInstructions},
     {"shppict", Action::ShapePicture},
+    {"shprslt", Action::ShapeResult},
     {"shptxt", Action::SkipDestination},
     {"sn", Action::SkipDestination},
-    {"sp", Action::SkipDestination},
+    {"sp", Action::ShapeProperty},
     {"staticval", Action::SkipDestination},
     {"strike", Action::Strike},
     {"striked", Action::Strike},
@@ -231,7 +232,7 @@ inline constexpr Word WORDS[] = {
     {"sub", Action::Sub},
     {"subject", Action::SkipDestination},
     {"super", Action::Super},
-    {"sv", Action::SkipDestination},
+    {"sv", Action::ShapeValue},
     {"tab", Action::Tab},
     {"tc", Action::SkipDestination},
     {"template", Action::SkipDestination},

@@ -235,9 +235,18 @@ inline const EventCase PICTURE_CASES[] = {
      "|Ipng:01[]x|Iwmf:02|E"},
     {"LoneNonShapePictureIsRead", "{\\rtf1 a{\\nonshppict{\\pict\\wmetafile8 02}}b}", "[]a|Iwmf:02[]b|E"},
     {"TextBesideShapePicturesHidden", "{\\rtf1{\\*\\shppict x\\par{\\pict\\pngblip 01}y}{\\nonshppict z}b}", "|Ipng:01[]b|E"},
-    {"ShapeResultTakenNotItsBlip", "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 01}}}}"
+    {"ShapeBlipTakenNotItsResult", "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 01}}}}"
                                    "{\\shprslt\\par{\\pict\\wmetafile8 02}}}b}",
-     "[]a|Iwmf:02[]b|E"},
+     "[]a|Ipng:01[]b|E"},
+    {"ShapeBlipAlone", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}", "|Ipng:01[]b|E"},
+    {"ShapeWithoutBlipShowsItsResult", "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv{\\pict\\pngblip 01}}}}"
+                                       "{\\shprslt{\\*\\shppict{\\pict\\pngblip 02}}{\\nonshppict{\\pict\\wmetafile8 03}}}}b}",
+     "|Ipng:02[]b|E"},
+    {"EachShapeTakesItsOwnPicture", "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 01}}}}}"
+                                    "{\\shp{\\*\\shpinst}{\\shprslt{\\pict\\pngblip 02}}}}",
+     "|Ipng:01|Ipng:02|E"},
+    {"ShapeWordsOutsideAShapeShowNothing", "{\\rtf1 a{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 01}}}}{\\sv x}{\\shprslt y}b}",
+     "[]ab|E"},
     {"HiddenPictureNotTold", "{\\rtf1 a{\\v{\\pict\\pngblip 01}}b}", "[]ab|E"},
     {"PictureOpensTheRow", "{\\rtf1\\trowd\\cellx100\\intbl{\\pict\\pngblip 01}\\cell\\row}", "|R1:|Ipng:01|C|/R|E"},
     {"PictureInDocumentGroupIsNoGroup", "{\\rtf1\\pict 41}", "[]41|E"},
