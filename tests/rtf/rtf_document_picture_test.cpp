@@ -81,6 +81,7 @@ void PrintTo(const WriterPicture &row, std::ostream *out)
 
 const WriterPicture WRITER_PICTURES[] = {
     {"LibreOfficePng", "lo-image-png.rtf", {120, 80}, {144, 96}, true},
+    {"LibreOfficeFloatingPng", "lo-image-float.rtf", {120, 80}, {144, 96}, true},
     {"LibreOfficeJpeg", "lo-image-jpeg.rtf", {160, 120}, {192, 144}, false},
     {"AbiWordPng", "abw-image.rtf", {120, 80}, {2400 / 15.0, 1583 / 15.0}, true},
     {"PandocPng", "pandoc-image.rtf", {120, 80}, {144, 96}, true},
