@@ -2,6 +2,7 @@
 // QTextDocument through one QTextCursor, opening blocks lazily so that a final \par leaves no empty
 // block behind.
 #include "rtfdocument.h"
+#include "rtfdocument_format.h"
 
 #include "rtfdocument_picture.h"
 #include "rtfreader.h"
@@ -62,7 +63,7 @@ public:
     int text(std::string_view utf8, const rtf::CharProps &props) override
     {
         prepare();
-        m_cursor.insertText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), charFormat(props));
+        rtfformat::insertRun(m_cursor, QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), charFormat(props), props);
         m_blockHasContent = true;
         return 0;
     }
@@ -120,6 +121,12 @@ public:
     {
         m_inRow = false;
         m_cellPending = false;
+        return 0;
+    }
+
+    int tabStops(const std::vector<rtf::TabStop> &stops) override
+    {
+        m_tabStops = stops;
         return 0;
     }
 
@@ -203,10 +210,12 @@ private:
             format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (props.position == rtf::VerticalPosition::Subscript)
             format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+        rtfformat::applyCharacter(format, props, m_colors);
         return format;
     }
 
-    static QTextBlockFormat blockFormat(const rtf::ParaProps &props)
+    // The format of the block that ends now; it takes the tab stops told for it.
+    QTextBlockFormat blockFormat(const rtf::ParaProps &props)
     {
         QTextBlockFormat format;
         switch (props.alignment) {
@@ -232,6 +241,8 @@ private:
             format.setTopMargin(props.spaceBefore / TWIPS_PER_PIXEL);
         if (props.spaceAfter)
             format.setBottomMargin(props.spaceAfter / TWIPS_PER_PIXEL);
+        rtfformat::applyParagraph(format, props, m_tabStops, m_colors);
+        m_tabStops.clear();
         return format;
     }
 
@@ -246,6 +257,7 @@ private:
     QTextCursor m_cursor;
     std::map<int, rtf::FontEntry> m_fonts;
     std::vector<rtf::Color> m_colors;
+    std::vector<rtf::TabStop> m_tabStops;   // told for the paragraph that ends next
     bool m_needBlock = false;        // a paragraph ended; a new block opens with the next content
     bool m_blockHasContent = false;
     QTextTable *m_table = nullptr;   // the table being filled, owned by the document

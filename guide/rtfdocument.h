@@ -13,9 +13,12 @@ class QTextDocument;
 // `document` whatever could be read before that point. Never throws; any input is safe.
 //
 // Character formatting becomes QTextCharFormat (font family with a style hint from the font table's
-// family, point size, bold, italic, underline, strike-out, colours from the colour table, super- and
-// subscript); paragraph formatting becomes QTextBlockFormat (alignment, indents and spacing, twips
-// converted to pixels at 96 per inch); tables become QTextTable; pictures become image resources
-// ("rtfimage:N") shown at their goal size. Properties the document does not set are left unset, so
-// the widget's defaults show through.
+// family, point size, bold, italic, underline styles and colour, strike-out, colours from the
+// colour table, super- and subscript, text raised or lowered by \up and \dn, capitals and small
+// capitals); paragraph formatting becomes QTextBlockFormat (alignment, indents and spacing, line
+// spacing, shading, tab stops; twips converted to pixels at 96 per inch); tables become QTextTable;
+// pictures become image resources ("rtfimage:N") shown at their goal size. Qt draws no tab leaders,
+// bar tabs, paragraph borders, double or thick underlines: leaders, bar tabs and borders are left
+// out, and double and thick underlines are drawn single. Properties the document does not set are
+// left unset, so the widget's defaults show through.
 bool readRtfInto(QTextDocument *document, QByteArrayView rtf, QString *error = nullptr);

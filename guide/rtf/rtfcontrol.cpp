@@ -310,7 +310,7 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action)
         return false;
     m_state.paragraphOpen = false;
     if (action == Action::Cell)
-        return goOnAfter(m_handler->cellEnd(m_state.group.para));
+        return deliverTabStops() && goOnAfter(m_handler->cellEnd(m_state.group.para));
     m_state.rowOpen = false;
     return goOnAfter(m_handler->rowEnd());
 }
@@ -367,6 +367,22 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return characterWord(word, token);
     case Action::Binary:
         return skipBinary(token);
+    case Action::UnderlineStyled:
+    case Action::UnderlineColor:
+    case Action::Caps:
+    case Action::SmallCaps:
+    case Action::Raise:
+    case Action::Lower:
+    case Action::LineSpacing:
+    case Action::LineMultiple:
+    case Action::TabPosition:
+    case Action::BarTab:
+    case Action::TabKindWord:
+    case Action::TabLeaderWord:
+    case Action::ShadingBackground:
+    case Action::ShadingPattern:
+    case Action::Shading:
+        return formatWord(word, token);
     default:
         // Formatting, and otherwise the document's settings and the words of the font and colour
         // tables (\f is both: formatting outside the font table, an entry in it).
@@ -446,7 +462,7 @@ bool Reader::breakParagraph()
     if (!flushText() || !enterContent())
         return false;
     m_state.paragraphOpen = false;
-    return goOnAfter(m_handler->paragraphEnd(m_state.group.para));
+    return deliverTabStops() && goOnAfter(m_handler->paragraphEnd(m_state.group.para));
 }
 
 // ---- the tables of the header

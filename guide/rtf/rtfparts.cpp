@@ -60,6 +60,7 @@ public:
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_tabLists.clear();
         m_pictures.clear();
         m_pictureData.clear();
     }
@@ -130,6 +131,13 @@ public:
         add(Kind::End, paraIndex(props));
         return full() ? 1 : 0;
     }
+    int tabStops(const std::vector<TabStop> &stops) override
+    {
+        if (m_tabLists.empty() || m_tabLists.back() != stops)
+            m_tabLists.push_back(stops);
+        add(Kind::TabStops, m_tabLists.size() - 1);
+        return full() ? 1 : 0;
+    }
     int picture(const PictureInfo &info, std::string_view data) override
     {
         add(Kind::Picture, m_pictures.size(), data.size());
@@ -175,6 +183,9 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::TabStops:
+                value = handler.tabStops(m_tabLists[event.index]);
+                break;
             case Kind::Picture:
                 value = handler.picture(m_pictures[event.index], std::string_view(m_pictureData).substr(pictureData, event.size));
                 pictureData += event.size;
@@ -191,7 +202,7 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, Picture };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops, Picture };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
@@ -233,6 +244,7 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
     std::vector<PictureInfo> m_pictures;
     std::string m_pictureData;   // the data of the pictures, one after another
 };

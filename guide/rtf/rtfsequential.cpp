@@ -182,7 +182,7 @@ Result Reader::finish()
     if (m_state.group.destination == Destination::FontTable && !finishFont())
         return m_result;
     const ParaProps &last = m_state.stack.empty() ? m_state.documentPara : m_state.group.para;
-    if (flushText() && endRowIfOutside() && goOnAfter(m_handler->end(last)))
+    if (flushText() && endRowIfOutside() && (!m_state.paragraphOpen || deliverTabStops()) && goOnAfter(m_handler->end(last)))
         return outcome;
     return m_result;
 }

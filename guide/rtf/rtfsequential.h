@@ -91,6 +91,11 @@ struct ReaderState {
     bool rowOpen = false;
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
 
+    // The tab stops of the paragraph being read, kept here rather than in the group state, which
+    // is copied at every '{'; \pard clears them. `tab` gathers the kind and leader of the next.
+    std::vector<TabStop> tabStops;
+    TabStop tab;
+
     bool operator==(const ReaderState &) const = default;
 };
 
@@ -206,6 +211,10 @@ private:
     bool finishFont();
     void finishColor();
 
+    // paragraph and character formatting beyond the common words (rtfreader_format.cpp)
+    bool formatWord(const Word &word, const Token &token);
+    bool deliverTabStops();
+
     // pictures (rtfreader_picture.cpp)
     bool readPicture();
     bool skipPictureAlternative();
@@ -305,9 +314,11 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         break;
     case Action::Underline:
         chars.underline = on;
+        chars.underlineStyle = on ? UnderlineStyle::Single : UnderlineStyle::None;
         break;
     case Action::UnderlineNone:
         chars.underline = false;
+        chars.underlineStyle = UnderlineStyle::None;
         break;
     case Action::Strike:
         chars.strike = on;
@@ -337,6 +348,8 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
 
     case Action::Pard:
         para = ParaProps{};
+        m_state.tabStops.clear();
+        m_state.tab = TabStop{};
         return true;
     case Action::AlignLeft:
         para.alignment = Alignment::Left;

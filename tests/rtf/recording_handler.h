@@ -50,6 +50,11 @@ public:
         events += "|P" + describe(props);
         return next();
     }
+    int tabStops(const std::vector<rtf::TabStop> &stops) override
+    {
+        events += "|T" + describe(stops);
+        return next();
+    }
     int rowStart(int cells) override
     {
         events += "|R" + std::to_string(cells) + ":";
@@ -86,7 +91,17 @@ public:
         if (p.italic)
             add("i");
         if (p.underline)
-            add("ul");
+            add(underlineWord(p.underlineStyle));
+        if (p.underlineColor >= 0)
+            add("ulc" + std::to_string(p.underlineColor));
+        if (p.caps)
+            add("caps");
+        if (p.smallCaps)
+            add("scaps");
+        if (p.raise > 0)
+            add("up" + std::to_string(p.raise));
+        if (p.raise < 0)
+            add("dn" + std::to_string(-p.raise));
         if (p.strike)
             add("strike");
         if (p.font >= 0)
@@ -160,7 +175,41 @@ public:
             add("sa" + std::to_string(p.spaceAfter));
         if (p.inTable)
             add("intbl");
+        if (p.lineSpacing)
+            add("sl" + std::to_string(p.lineSpacing));
+        if (p.lineMultiple)
+            add("slmult");
+        if (p.shadingBackground >= 0)
+            add("cbpat" + std::to_string(p.shadingBackground));
+        if (p.shadingPattern >= 0)
+            add("cfpat" + std::to_string(p.shadingPattern));
+        if (p.shading)
+            add("shading" + std::to_string(p.shading));
         return out.empty() ? out : "(" + out + ")";
+    }
+
+    // The RTF word of an underline style: "ul", "uldb", "ulwave" ...
+    static std::string underlineWord(rtf::UnderlineStyle style)
+    {
+        static const char *const WORDS[] = {"ulnone", "ul", "uldb", "ulth", "ulw", "uld", "uldash", "ulldash",
+                                            "uldashd", "uldashdd", "ulwave", "ulhwave", "ululdbwave", "ulthd",
+                                            "ulthdash", "ulthldash", "ulthdashd", "ulthdashdd"};
+        return WORDS[static_cast<int>(style)];
+    }
+
+    // Tab stops as the words that set them, e.g. "(tqr tldot tx8640 tb720)".
+    static std::string describe(const std::vector<rtf::TabStop> &stops)
+    {
+        static const char *const KINDS[] = {"", "tqc ", "tqr ", "tqdec ", ""};
+        static const char *const LEADERS[] = {"", "tldot ", "tlmdot ", "tlhyph ", "tlul ", "tlth ", "tleq "};
+        std::string out;
+        for (const rtf::TabStop &stop : stops) {
+            out += out.empty() ? "(" : " ";
+            out += KINDS[static_cast<int>(stop.kind)];
+            out += LEADERS[static_cast<int>(stop.leader)];
+            out += (stop.kind == rtf::TabKind::Bar ? "tb" : "tx") + std::to_string(stop.position);
+        }
+        return out + ")";
     }
 
 private:

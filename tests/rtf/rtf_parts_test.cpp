@@ -137,6 +137,10 @@ const PartsCase PARTS_CASES[] = {
     {"SkipCountFromTheMiddleOn",
      [] { return PARTS_HEADER + repeat("\\u233?a ", 3000) + "\\uc0 " + repeat("\\u233?b ", 3000) + "}"; }},
     {"CyrillicFontFromTheMiddleOn", [] { return PARTS_HEADER + repeat("\\'e0\\'e9 ", 4000) + "\\f1 " + repeat("\\'e0\\'e9 ", 4000) + "}"; }},
+    {"TabStopsFromTheMiddleOn",
+     [] { return PARTS_HEADER + repeat("a\\tab b\\par ", 4000) + "\\tqr\\tx5000 " + repeat("c\\tab d\\par ", 4000) + "}"; }},
+    {"TabStopsSetInEveryParagraph",
+     [] { return PARTS_HEADER + repeat("\\pard\\tx720\\tldot\\tqr\\tx9000\\sl-300 x\\tab y\\par ", 3000) + "}"; }},
     {"HiddenFromTheMiddleOn", [] { return PARTS_HEADER + repeat("visto\\line ", 4000) + "\\v " + repeat("oculto\\line ", 4000) + "}"; }},
     // The head ends inside a group; later groups at that depth sit in a bold document.
     {"EnclosingStateChangedAfterTheHead",

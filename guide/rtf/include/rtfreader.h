@@ -17,18 +17,29 @@ namespace rtf {
 
 enum class VerticalPosition : std::uint8_t { Baseline, Superscript, Subscript };
 enum class Alignment : std::uint8_t { Left, Center, Right, Justify };
+// How text is underlined: \ul and its styles. Words: the words only, not the spaces between them.
+enum class UnderlineStyle : std::uint8_t {
+    None, Single, Double, Thick, Words, Dotted, Dash, LongDash, DashDot, DashDotDot, Wave, HeavyWave, DoubleWave,
+    ThickDotted, ThickDash, ThickLongDash, ThickDashDot, ThickDashDotDot,
+};
 
 // Character properties as the document sets them. Sizes are in half-points, as RTF counts them.
 struct CharProps {
     int font = -1;          // index into the font table (\deff already applied), -1 when none is known
     int fontSize = 24;      // \fs: half-points, 24 when the document sets none
     int foreground = -1;    // \cf: index into the colour table, -1 when not set
-    int background = -1;    // \cb or \highlight: index into the colour table, -1 when not set
+    int background = -1;    // \highlight or \chcbpat: index into the colour table, -1 when not set
+                            // (\cb is ignored, as Word and LibreOffice show no background for it)
     bool bold = false;
     bool italic = false;
-    bool underline = false;
+    bool underline = false;         // any underline; underlineStyle says which
     bool strike = false;
     VerticalPosition position = VerticalPosition::Baseline;
+    UnderlineStyle underlineStyle = UnderlineStyle::None;   // Single, or a style; None when `underline` is false
+    bool caps = false;             // \caps: shown in capitals, the text itself as written
+    bool smallCaps = false;        // \scaps
+    std::int16_t raise = 0;        // \up N (positive) or \dn N (negative): half-points off the baseline
+    std::int16_t underlineColor = -1;   // \ulc: index into the colour table, -1 when not set
 
     bool operator==(const CharProps &) const = default;
 };
@@ -42,8 +53,25 @@ struct ParaProps {
     int spaceBefore = 0;    // \sb
     int spaceAfter = 0;     // \sa
     bool inTable = false;   // \intbl
+    bool lineMultiple = false;          // \slmult1: lineSpacing counts 240ths of a single line
+    std::int16_t shadingBackground = -1;  // \cbpat: index into the colour table, -1 when not set
+    std::int16_t shadingPattern = -1;     // \cfpat: the colour blended over it, -1 when not set
+    std::int16_t shading = 0;           // \shading: the pattern colour's share, in 1/100 percent
+    int lineSpacing = 0;    // \sl: 0 single; at least N when positive, exactly -N when negative
 
     bool operator==(const ParaProps &) const = default;
+};
+
+enum class TabKind : std::uint8_t { Left, Center, Right, Decimal, Bar };
+enum class TabLeader : std::uint8_t { None, Dots, MiddleDots, Hyphens, Underline, ThickLine, Equals };
+
+// One tab stop of a paragraph: \tx (after \tqr, \tqc, \tqdec and a leader word) or \tb, a bar.
+struct TabStop {
+    int position = 0;       // twips from the left margin
+    TabKind kind = TabKind::Left;
+    TabLeader leader = TabLeader::None;
+
+    bool operator==(const TabStop &) const = default;
 };
 
 enum class FontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor, Tech, Bidi };
@@ -96,6 +124,10 @@ public:
     virtual int cellEnd(const ParaProps &) { return 0; }
     // \row: the end of a table row.
     virtual int rowEnd() { return 0; }
+    // The tab stops of the paragraph that ends with the next paragraphEnd(), cellEnd() or end(), in
+    // the order the document gives them (at most MAX_TAB_STOPS). Told right before that call, and
+    // only for a paragraph that has any; the list is valid during the call only.
+    virtual int tabStops(const std::vector<TabStop> &stops) { (void)stops; return 0; }
     // The document's end, after everything else: `props` holds the paragraph properties that a
     // last paragraph without its own \par ended with.
     virtual int end(const ParaProps &props) { (void)props; return 0; }
@@ -128,6 +160,10 @@ enum class Status : std::uint8_t {
 // Groups nested deeper than this are refused: real documents stay below a few dozen levels, and the
 // bound keeps the state stack, which costs memory per level, small whatever the input.
 inline constexpr std::size_t MAX_GROUP_DEPTH = 1024;
+
+// Word keeps at most 64 tab stops in a paragraph; more are ignored, so a hostile paragraph cannot
+// grow the list the reader keeps.
+inline constexpr std::size_t MAX_TAB_STOPS = 64;
 
 struct Result {
     Status status = Status::Ok;

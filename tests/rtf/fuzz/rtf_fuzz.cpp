@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -58,6 +59,16 @@ public:
         return 0;
     }
     int paragraphEnd(const rtf::ParaProps &) override { return 0; }
+    int tabStops(const std::vector<rtf::TabStop> &stops) override
+    {
+        if (stops.empty() || stops.size() > rtf::MAX_TAB_STOPS)
+            std::abort();
+        for (const rtf::TabStop &stop : stops) {
+            if (stop.kind > rtf::TabKind::Bar || stop.leader > rtf::TabLeader::Equals)
+                std::abort();
+        }
+        return 0;
+    }
     int rowStart(int cells) override
     {
         if (cells < 1)
