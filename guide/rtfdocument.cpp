@@ -9,16 +9,19 @@
 
 #include <QColor>
 #include <QFont>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextImageFormat>
 #include <QTextTable>
 #include <QTextTableFormat>
 #include <QUrl>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -44,9 +47,18 @@ QFont::StyleHint styleHint(rtf::FontFamily family)
     }
 }
 
+// Whether a run in this font is drawn in the font's own face. Text of a symbol font reaches the
+// builder already mapped to Unicode (a Wingdings square bullet as U+25AA), which the symbol font
+// itself draws as something else or not at all: such runs name no family, so that the document's
+// default font draws them, and Qt's fallback finds a face for the characters that one lacks.
+bool drawsInItsOwnFace(const rtf::FontEntry &font)
+{
+    return !font.name.empty() && !font.symbolMapped;
+}
+
 class DocumentBuilder : public rtf::Handler {
 public:
-    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document) {}
+    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document), m_document(document) {}
 
     int font(const rtf::FontEntry &entry) override
     {
@@ -139,7 +151,8 @@ public:
             return 0;
         prepare();
         const QUrl name(QStringLiteral("rtfimage:%1").arg(++m_pictures));
-        m_cursor.document()->addResource(QTextDocument::ImageResource, name, image);
+        // Into the document itself, also for a picture of a note, which is written apart first.
+        m_document->addResource(QTextDocument::ImageResource, name, image);
         const QSizeF size = pictureDisplayPixels(info, image);
         QTextImageFormat format;
         format.setName(name.toString());
@@ -154,8 +167,24 @@ public:
     {
         if (!m_needBlock && m_blockHasContent && !m_table)
             m_cursor.setBlockFormat(blockFormat(props));
+        appendNotes();
         return 0;
     }
+
+    int linkStart(std::string_view target) override
+    {
+        m_linkTarget = QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size()));
+        return 0;
+    }
+
+    int linkEnd() override
+    {
+        m_linkTarget.clear();
+        return 0;
+    }
+
+    int noteStart(rtf::NoteKind kind, std::string_view mark) override;
+    int noteEnd() override;
 
 private:
     // Puts the cursor where the next content goes: the next cell of a row, after a finished table,
@@ -187,7 +216,7 @@ private:
     {
         QTextCharFormat format;
         const auto found = m_fonts.find(props.font);
-        if (found != m_fonts.end() && !found->second.name.empty()) {
+        if (found != m_fonts.end() && drawsInItsOwnFace(found->second)) {
             format.setFontFamilies(QStringList{QString::fromStdString(found->second.name)});
             const QFont::StyleHint hint = styleHint(found->second.family);
             if (hint != QFont::AnyStyle)
@@ -211,6 +240,10 @@ private:
         else if (props.position == rtf::VerticalPosition::Subscript)
             format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
         rtfformat::applyCharacter(format, props, m_colors);
+        if (!m_linkTarget.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(m_linkTarget);
+        }
         return format;
     }
 
@@ -265,8 +298,110 @@ private:
     int m_column = 0;
     bool m_inRow = false;
     bool m_cellPending = false;      // a cell ended; the next content goes to the next cell
+    QTextDocument *m_document;       // the document being built, which holds the pictures
     int m_pictures = 0;              // the pictures added as resources so far
+
+    // links and notes
+    void appendNotes();
+    QString m_linkTarget;            // the open link's target; empty outside links
+    // Each kind of note is written into a document of its own while the body is read, and
+    // appended after the body at its end; m_body holds where the body was while a note is open.
+    struct Place {
+        QTextCursor cursor;
+        bool needBlock = false;
+        bool blockHasContent = false;
+        QTextTable *table = nullptr;
+        int row = 0;
+        int column = 0;
+        bool inRow = false;
+        bool cellPending = false;
+        QString linkTarget;
+    };
+    Place swapPlace(Place place);
+    std::unique_ptr<QTextDocument> m_notes[2];
+    Place m_body;
+    bool m_inNote = false;
+    QString m_noteMark;              // the open note's number, and the block where it begins
+    int m_noteBlock = 0;
 };
+
+// ---- links and notes
+
+DocumentBuilder::Place DocumentBuilder::swapPlace(Place place)
+{
+    Place old{m_cursor, m_needBlock, m_blockHasContent, m_table, m_row, m_column, m_inRow, m_cellPending, m_linkTarget};
+    m_cursor = place.cursor;
+    m_needBlock = place.needBlock;
+    m_blockHasContent = place.blockHasContent;
+    m_table = place.table;
+    m_row = place.row;
+    m_column = place.column;
+    m_inRow = place.inRow;
+    m_cellPending = place.cellPending;
+    m_linkTarget = place.linkTarget;
+    return old;
+}
+
+// The note's content goes to the end of its kind's notes, in a paragraph of its own.
+int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view mark)
+{
+    if (m_inNote)
+        return 0;
+    std::unique_ptr<QTextDocument> &notes = m_notes[kind == rtf::NoteKind::Endnote ? 1 : 0];
+    const bool first = !notes;
+    if (first)
+        notes = std::make_unique<QTextDocument>();
+    Place place;
+    place.cursor = QTextCursor(notes.get());
+    place.cursor.movePosition(QTextCursor::End);
+    place.needBlock = !first;
+    m_body = swapPlace(place);
+    m_inNote = true;
+    m_noteMark = QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));
+    m_noteBlock = first ? 0 : notes->blockCount();
+    return 0;
+}
+
+int DocumentBuilder::noteEnd()
+{
+    if (!m_inNote)
+        return 0;
+    // A note that begins with its number, the text right after it, gets a space between the two.
+    const QTextBlock block = m_cursor.document()->findBlockByNumber(m_noteBlock);
+    const QString text = block.text();
+    if (!m_noteMark.isEmpty() && text.startsWith(m_noteMark) && text.size() > m_noteMark.size() && !text.at(m_noteMark.size()).isSpace()) {
+        QTextCursor cursor(block);
+        cursor.setPosition(block.position() + static_cast<int>(m_noteMark.size()));
+        QTextCursor after(block);
+        after.setPosition(cursor.position() + 1);
+        cursor.insertText(QStringLiteral(" "), after.charFormat());
+    }
+    swapPlace(m_body);
+    m_body = Place();
+    m_inNote = false;
+    return 0;
+}
+
+// After the body: a rule, then the footnotes and the endnotes, each note's paragraphs as it wrote them.
+void DocumentBuilder::appendNotes()
+{
+    if (m_inNote)
+        noteEnd();
+    if (!m_notes[0] && !m_notes[1])
+        return;
+    QTextCursor cursor(m_cursor.document());
+    cursor.movePosition(QTextCursor::End);
+    QTextBlockFormat rule;
+    rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 30));
+    rule.setTopMargin(12);
+    cursor.insertBlock(rule, QTextCharFormat());
+    for (const std::unique_ptr<QTextDocument> &notes : m_notes) {
+        if (!notes)
+            continue;
+        cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        cursor.insertFragment(QTextDocumentFragment(notes.get()));
+    }
+}
 
 } // namespace
 

@@ -367,6 +367,14 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return characterWord(word, token);
     case Action::Binary:
         return skipBinary(token);
+    case Action::Field:
+    case Action::FieldInstruction:
+    case Action::FieldResult:
+    case Action::Footnote:
+    case Action::NoteNumbering:
+    case Action::NoteFirstNumber:
+    case Action::NoteMark:
+        return fieldOrNoteWord(word, token);
     case Action::UnderlineStyled:
     case Action::UnderlineColor:
     case Action::Caps:
@@ -437,7 +445,7 @@ bool Reader::enterContent()
 
 bool Reader::startRowIfNeeded()
 {
-    if (!m_state.group.para.inTable || m_state.rowOpen)
+    if (!m_state.group.para.inTable || m_state.rowOpen || m_state.inNote)
         return true;
     if (!flushText())
         return false;
@@ -448,7 +456,7 @@ bool Reader::startRowIfNeeded()
 // A row left without its \row is closed when a paragraph outside any table begins.
 bool Reader::endRowIfOutside()
 {
-    if (!m_state.rowOpen || m_state.group.para.inTable)
+    if (!m_state.rowOpen || m_state.group.para.inTable || m_state.inNote)
         return true;
     if (!flushText())
         return false;
@@ -477,6 +485,7 @@ bool Reader::finishFont()
     const auto first = m_state.font.name.find_first_not_of(' ');
     const auto last = m_state.font.name.find_last_not_of(' ');
     m_state.font.name = first == std::string::npos ? std::string() : m_state.font.name.substr(first, last - first + 1);
+    readFontAsSymbolFont(m_state.font);
     m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
     m_cachedFont = -2;
     return goOnAfter(m_handler->font(m_state.font));

@@ -53,6 +53,7 @@ public:
         m_origin = reader.position();
         m_reader = &reader;
         m_wantsCharProps = reader.wantsCharProps();
+        m_wantsLinks = reader.wantsLinks();
         m_wantsPictures = reader.wantsPictures();
         m_events.clear();
         m_text.clear();
@@ -60,6 +61,7 @@ public:
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_strings.clear();
         m_tabLists.clear();
         m_pictures.clear();
         m_pictureData.clear();
@@ -81,6 +83,7 @@ public:
     bool full() const { return m_text.size() + m_pictureData.size() + m_events.size() * sizeof(Event) > m_budget; }
 
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsLinks() const override { return m_wantsLinks; }
     bool wantsPictures() const override { return m_wantsPictures; }
 
     int font(const FontEntry &entry) override
@@ -129,6 +132,28 @@ public:
     int end(const ParaProps &props) override
     {
         add(Kind::End, paraIndex(props));
+        return full() ? 1 : 0;
+    }
+    int linkStart(std::string_view target) override
+    {
+        add(Kind::LinkStart, m_strings.size(), target.size());
+        m_strings.emplace_back(target);
+        return full() ? 1 : 0;
+    }
+    int linkEnd() override
+    {
+        add(Kind::LinkEnd, 0);
+        return full() ? 1 : 0;
+    }
+    int noteStart(NoteKind kind, std::string_view mark) override
+    {
+        add(Kind::NoteStart, m_strings.size(), static_cast<std::size_t>(kind));
+        m_strings.emplace_back(mark);
+        return full() ? 1 : 0;
+    }
+    int noteEnd() override
+    {
+        add(Kind::NoteEnd, 0);
         return full() ? 1 : 0;
     }
     int tabStops(const std::vector<TabStop> &stops) override
@@ -183,6 +208,18 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::LinkStart:
+                value = handler.linkStart(m_strings[event.index]);
+                break;
+            case Kind::LinkEnd:
+                value = handler.linkEnd();
+                break;
+            case Kind::NoteStart:
+                value = handler.noteStart(static_cast<NoteKind>(event.size), m_strings[event.index]);
+                break;
+            case Kind::NoteEnd:
+                value = handler.noteEnd();
+                break;
             case Kind::TabStops:
                 value = handler.tabStops(m_tabLists[event.index]);
                 break;
@@ -202,13 +239,14 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops, Picture };
+    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
+                                     LinkStart, LinkEnd, NoteStart, NoteEnd, Picture };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
         Kind kind;
         std::uint32_t index;   // into the list of its kind's properties; the cells of a RowStart
-        std::uint32_t size;    // the length of a text run or of a picture's data
+        std::uint32_t size;    // the length of a text run, a link's target or a picture's data; a NoteStart's kind
         std::uint32_t offset;  // the reading position at the call, from where recording began
     };
 
@@ -235,6 +273,7 @@ private:
 
     const Reader *m_reader = nullptr;
     bool m_wantsCharProps = true;
+    bool m_wantsLinks = true;
     bool m_wantsPictures = true;
     std::size_t m_budget = 0;
     std::size_t m_origin = 0;   // the reading position where recording began
@@ -244,6 +283,7 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<std::string> m_strings;   // links' targets and notes' marks
     std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
     std::vector<PictureInfo> m_pictures;
     std::string m_pictureData;   // the data of the pictures, one after another
@@ -253,14 +293,19 @@ private:
 // wants, so that runs are cut as they would be for it.
 class Discarder : public Handler {
 public:
-    Discarder(bool wantsCharProps, bool wantsPictures) : m_wantsCharProps(wantsCharProps), m_wantsPictures(wantsPictures) {}
+    Discarder(bool wantsCharProps, bool wantsLinks, bool wantsPictures)
+        : m_wantsCharProps(wantsCharProps), m_wantsLinks(wantsLinks), m_wantsPictures(wantsPictures)
+    {
+    }
     bool wantsCharProps() const override { return m_wantsCharProps; }
+    bool wantsLinks() const override { return m_wantsLinks; }
     bool wantsPictures() const override { return m_wantsPictures; }
     int text(std::string_view, const CharProps &) override { return 0; }
     int paragraphEnd(const ParaProps &) override { return 0; }
 
 private:
     bool m_wantsCharProps;
+    bool m_wantsLinks;
     bool m_wantsPictures;
 };
 
@@ -422,6 +467,7 @@ struct Parts {
     std::string_view input;
     const ReadOptions *options = nullptr;
     bool wantsCharProps = true;     // what the true handler wants
+    bool wantsLinks = true;
     bool wantsPictures = true;
     const ReaderPlace *base = nullptr;   // the state after the head, set before `ready` opens
     std::span<Part> parts;
@@ -457,7 +503,7 @@ void readFromGuess(Parts &shared, std::size_t k)
     const std::size_t start = findStart(data, part.leadFrom, part.from);
     if (start == SIZE_MAX)
         return;
-    Discarder discarder(shared.wantsCharProps, shared.wantsPictures);
+    Discarder discarder(shared.wantsCharProps, shared.wantsLinks, shared.wantsPictures);
     Reader reader(shared.input, discarder, *shared.options);
     reader.resume(guessAt(*shared.base, start));
     if (!reader.readUntil(part.from) || !reader.endPart())
@@ -564,6 +610,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     shared.input = input;
     shared.options = &options;
     shared.wantsCharProps = handler.wantsCharProps();
+    shared.wantsLinks = handler.wantsLinks();
     shared.wantsPictures = handler.wantsPictures();
     shared.parts = parts;
     // One part in hand per thread: more would hold more text, and more of the input, in memory.

@@ -26,6 +26,10 @@ void PlainTextHandler::flush()
 
 void PlainTextHandler::write(std::string_view text)
 {
+    if (m_note) {
+        m_note->append(text);
+        return;
+    }
     if (m_cellPending) {
         m_cellPending = false;
         m_out.push_back('\t');
@@ -70,7 +74,7 @@ int PlainTextHandler::paragraphEnd(const ParaProps &props)
 {
     // A row stays on one line: paragraphs inside a cell are joined by a space, and the last one's
     // end is dropped by the \cell that follows it.
-    if (props.inTable) {
+    if (props.inTable && !m_note) {
         m_cellParagraphPending = true;
         return 0;
     }
@@ -102,7 +106,46 @@ int PlainTextHandler::end(const ParaProps &)
     m_cellParagraphPending = false;
     if (m_lineOpen)
         newline();
+    if (!m_footnotes.empty() || !m_endnotes.empty()) {
+        write("\n");
+        write(m_footnotes);
+        write(m_endnotes);
+        m_footnotes.clear();
+        m_endnotes.clear();
+    }
     flush();
+    return 0;
+}
+
+// A note's text goes to its list, each note on lines of its own; the body goes on as it was after it.
+// Notes are few and short: each is looked at again as a whole when it ends.
+int PlainTextHandler::noteStart(NoteKind kind, std::string_view mark)
+{
+    if (m_note)
+        return 0;
+    m_bodyLineOpen = m_lineOpen;
+    m_lineOpen = false;
+    m_note = kind == NoteKind::Endnote ? &m_endnotes : &m_footnotes;
+    m_noteMark.assign(mark);
+    m_noteFrom = m_note->size();
+    return 0;
+}
+
+int PlainTextHandler::noteEnd()
+{
+    if (!m_note)
+        return 0;
+    if (m_lineOpen)
+        newline();
+    // A note that begins with its number, the text right after it, gets a space between the two.
+    const std::string_view note = std::string_view(*m_note).substr(m_noteFrom);
+    if (!m_noteMark.empty() && note.starts_with(m_noteMark) && note.size() > m_noteMark.size()) {
+        const char next = note[m_noteMark.size()];
+        if (next != ' ' && next != '\t' && next != '\n' && !note.substr(m_noteMark.size()).starts_with("\xC2\xA0"))
+            m_note->insert(m_noteFrom + m_noteMark.size(), 1, ' ');
+    }
+    m_note = nullptr;
+    m_lineOpen = m_bodyLineOpen;
     return 0;
 }
 

@@ -2,6 +2,9 @@
 // bytes of text become UTF-8 in the run handed to the handler, and how the handler's answers stop it.
 #include "rtfsequential.h"
 
+#include "rtfdbcs.h"
+#include "rtfsymbolfonts.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -41,6 +44,16 @@ bool Reader::begin()
 // The bytes of a text token: text, or in the tables, entries that end at each ';'.
 RTF_ALWAYS_INLINE void Reader::textBytes(std::string_view bytes)
 {
+    // A field's instruction is mostly ASCII, taken as it is while nothing is pending.
+    if (m_state.group.destination == Destination::FieldInstruction && !unfinishedCharacter() && codePage() != CODE_PAGE_SYMBOL) {
+        std::size_t ascii = 0;
+        while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80 && bytes[ascii] >= 0x20)
+            ++ascii;
+        const std::size_t room = MAX_FIELD_INSTRUCTION - std::min(MAX_FIELD_INSTRUCTION, m_state.instruction.size() + 4);
+        m_state.instructionCut = m_state.instructionCut || ascii > room;
+        m_state.instruction.append(bytes.substr(0, std::min(ascii, room)));
+        bytes.remove_prefix(ascii);
+    }
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
         if (m_state.group.destination == Destination::FontTable && b == ';') {
@@ -66,7 +79,9 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
         m_state.ignorable = false;
         const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
                                     || word->action == Action::ColorTable
-                                    || word->action == Action::TextDestination || word->action == Action::Picture
+                                    || word->action == Action::TextDestination || word->action == Action::Field
+                                    || word->action == Action::FieldInstruction || word->action == Action::FieldResult
+                                    || word->action == Action::Footnote || word->action == Action::Picture
                                     || word->action == Action::ShapePicture || word->action == Action::NonShapePicture
                                     || word->action == Action::Shape || word->action == Action::ShapeInstructions
                                     || word->action == Action::ShapeProperty || word->action == Action::ShapeValue
@@ -82,6 +97,8 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
 // Inlined, with the two above, into the loop that calls them for every token outside the scan.
 RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
 {
+    if (m_state.leadByte && token.kind != TokenKind::Text && token.kind != TokenKind::HexByte) [[unlikely]]
+        endLeadByte(token);
     const bool justOpened = m_state.justOpened;
     m_state.justOpened = false;
     if (m_state.ignorable && token.kind != TokenKind::ControlWord) {
@@ -182,7 +199,7 @@ Result Reader::finish()
     if (m_state.group.destination == Destination::FontTable && !finishFont())
         return m_result;
     const ParaProps &last = m_state.stack.empty() ? m_state.documentPara : m_state.group.para;
-    if (flushText() && endRowIfOutside() && (!m_state.paragraphOpen || deliverTabStops()) && goOnAfter(m_handler->end(last)))
+    if (flushText() && closeAllMarked() && endRowIfOutside() && (!m_state.paragraphOpen || deliverTabStops()) && goOnAfter(m_handler->end(last)))
         return outcome;
     return m_result;
 }
@@ -268,14 +285,19 @@ void Reader::textByte(unsigned char b)
         }
         return;
     }
-    if (m_state.highSurrogate || m_state.utf8Needed)
+    if (unfinishedCharacter() || m_state.leadByte) {
+        if (m_state.leadByte) {
+            trailByte(page, b);
+            return;
+        }
         replaceUnfinishedCharacter();
-    if (b < 0x80 && page != CODE_PAGE_SYMBOL)
+    }
+    if (b < 0x80 && !isSymbolFontCodePage(page))
         codePoint(b);
     else if (page == m_cachedPage && m_cachedUpperHalf)
         codePoint(m_cachedUpperHalf[b - 0x80]);
     else
-        codePoint(decodeByte(page, b));
+        otherPageByte(page, b);
 }
 
 void Reader::unicode(std::int32_t value)
@@ -305,9 +327,8 @@ void Reader::unicode(std::int32_t value)
         return;
     }
     replaceUnfinishedCharacter();
-    // Word writes Symbol font characters in the private area at U+F020 to U+F0FF.
-    if (cp >= 0xF020 && cp <= 0xF0FF && codePage() == CODE_PAGE_SYMBOL) {
-        codePoint(symbolToUnicode(static_cast<unsigned char>(cp - 0xF000)));
+    if (cp >= 0xE000 && cp <= 0xF8FF) {
+        codePoint(privateUseCharacter(static_cast<char32_t>(cp)));
         return;
     }
     codePoint(static_cast<char32_t>(cp));
@@ -321,6 +342,10 @@ void Reader::replaceUnfinishedCharacter()
     }
     if (m_state.utf8Needed) {
         m_state.utf8Needed = 0;
+        codePoint(0xFFFD);
+    }
+    if (m_state.leadByte) {
+        m_state.leadByte = 0;
         codePoint(0xFFFD);
     }
 }
@@ -350,6 +375,14 @@ void Reader::codePoint(char32_t cp)
     case Destination::ShapeInstructions:
     case Destination::ShapeBlip:
         return;
+    case Destination::FieldInstruction:
+        if (m_state.instruction.size() + 4 > MAX_FIELD_INSTRUCTION) {
+            m_state.instructionCut = true;
+            return;
+        }
+        char bytes[4];
+        m_state.instruction.append(bytes, writeUtf8(bytes, cp));
+        return;
     }
 }
 
@@ -366,10 +399,10 @@ void Reader::startRun()
 
 int Reader::lookUpCodePage()
 {
-    // A font's name is written in its own code page, except that the Symbol font's name is not
+    // A font's name is written in its own code page, except that a symbol font's name is not
     // drawn with its own glyphs.
     if (m_state.group.destination == Destination::FontTable && m_state.fontOpen)
-        return m_state.font.codePage && m_state.font.codePage != CODE_PAGE_SYMBOL ? m_state.font.codePage : m_state.documentCodePage;
+        return m_state.font.codePage && !isSymbolFontCodePage(m_state.font.codePage) ? m_state.font.codePage : m_state.documentCodePage;
     const int font = m_state.group.chars.font >= 0 ? m_state.group.chars.font : m_state.defaultFont;
     if (font != m_cachedFont || m_state.documentCodePage != m_cachedDocumentPage) {
         const auto found = m_state.fontCodePages.find(font);
@@ -386,10 +419,12 @@ int Reader::lookUpCodePage()
             if (known == m_pageTables.end()) {
                 known = &m_pageTables[m_nextPageTable];
                 m_nextPageTable = (m_nextPageTable + 1) % m_pageTables.size();
-                *known = PageTables{page, codePageUpperHalf(page), codePageUtf8(page)};
+                *known = PageTables{page, codePageUpperHalf(page), codePageUtf8(page),
+                                    !isSymbolFontCodePage(page) && !isDoubleByteCodePage(page)};
             }
             m_cachedUpperHalf = known->upperHalf;
             m_cachedUtf8 = known->utf8;
+            m_cachedPageScans = known->scans;
         }
         m_cachedPage = page;
     }

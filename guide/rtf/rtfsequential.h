@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +27,9 @@ namespace rtf::detail {
 // \nonshppict) the pictures in it; a ShapePicture (\shppict) its picture, whose copy for other
 // readers after it is passed over; ShapeInstructions (\shpinst) nothing but the ShapeBlip, the
 // picture property of the shape ({\sp{\sn pib}{\sv ...}}).
-enum class Destination : std::uint8_t { Text, FontTable, ColorTable, Shape, ShapePicture, ShapeInstructions, ShapeBlip };
+enum class Destination : std::uint8_t {
+    Text, FontTable, ColorTable, FieldInstruction, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
+};
 
 struct GroupState {
     CharProps chars;
@@ -34,9 +37,33 @@ struct GroupState {
     Destination destination = Destination::Text;
     bool hidden = false;
     int unicodeSkip = 1;    // \uc: characters to skip after each \u
+    // Differs from the enclosing group's when this group is a field, a part of one or a note:
+    // closing it then closes the innermost entry of ReaderState::marked.
+    std::uint8_t marker = 0;
 
     bool operator==(const GroupState &) const = default;
 };
+
+// A group that does something when it closes: a field, its instruction or result, or a note.
+struct MarkedGroup {
+    enum class Role : std::uint8_t { Field, Instruction, Result, Note };
+    enum class Kind : std::uint8_t { Other, Link, Symbol };
+    Role role = Role::Field;
+    Kind kind = Kind::Other;        // Field: what its instruction asked for
+    bool resultSeen = false;        // Field: its \fldrslt has come
+    bool linked = false;            // Result: it opened a link, which its end closes
+    bool showSymbol = false;        // Result: it is empty, and the field's character stands for it
+    int symbolSize = 0;             // Field, Symbol: \s, in points; 0 keeps the text's size
+    char32_t symbol = 0;            // Field, Symbol: the character it names
+    std::string target;             // Field, Link: where it leads
+    NoteKind note = NoteKind::Footnote;   // Note
+
+    bool operator==(const MarkedGroup &) const = default;
+};
+
+// Field instructions longer than this are cut there: real ones (an address with its switches)
+// stay far below it, and the bound keeps a hostile one from filling memory.
+inline constexpr std::size_t MAX_FIELD_INSTRUCTION = 16 * 1024;
 
 // Bounds for lengths in twips and for font sizes, far beyond any page, so arithmetic on them in a
 // handler cannot overflow.
@@ -79,6 +106,7 @@ struct ReaderState {
     char32_t utf8Point = 0;           // a raw UTF-8 sequence being put together
     int utf8Needed = 0;
     int utf8Length = 0;
+    unsigned char leadByte = 0;       // a double-byte page's lead byte, waiting for its trail
 
     FontEntry font;                   // the font table entry being read
     bool fontOpen = false;
@@ -90,6 +118,17 @@ struct ReaderState {
     int rowCells = 0;                 // \cellx marks of the current row definition
     bool rowOpen = false;
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
+
+    // fields and notes (rtffields.cpp)
+    std::vector<MarkedGroup> marked;  // the open marked groups, innermost last
+    std::string instruction;          // the field instruction being read, UTF-8
+    bool instructionCut = false;      // it was longer than MAX_FIELD_INSTRUCTION
+    bool linkOpen = false;
+    bool inNote = false;
+    std::array<int, 2> noteCount{};   // notes met so far, by NoteKind
+    std::array<int, 2> noteFirst{1, 1};   // \ftnstart, \aftnstart
+    // \ftnn..., \aftnn...: Word numbers footnotes 1, 2, 3 and endnotes i, ii, iii unless told.
+    std::array<std::uint8_t, 2> noteStyle{0, 3};
 
     // The tab stops of the paragraph being read, kept here rather than in the group state, which
     // is copied at every '{'; \pard clears them. `tab` gathers the kind and leader of the next.
@@ -111,7 +150,7 @@ class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
         : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps()),
-          m_wantsPictures(handler.wantsPictures())
+          m_wantsLinks(handler.wantsLinks()), m_wantsPictures(handler.wantsPictures())
     {
     }
     Reader(const Reader &) = delete;
@@ -141,6 +180,7 @@ public:
     std::string_view input() const { return m_tokenizer.input(); }
     std::size_t depth() const { return m_state.stack.size(); }
     bool wantsCharProps() const { return m_wantsCharProps; }
+    bool wantsLinks() const { return m_wantsLinks; }
     bool wantsPictures() const { return m_wantsPictures; }
     const Result &result() const { return m_result; }
     void setHandler(Handler &handler) { m_handler = &handler; }
@@ -171,7 +211,9 @@ private:
     }
     RTF_ALWAYS_INLINE void appendPoint(char32_t cp);
     // A character begun and not finished: the first half of a surrogate pair, or of a UTF-8
-    // sequence. One test for both, as the scan asks before every piece of text.
+    // sequence. One test for both, as the scan asks before every piece of text. A double-byte
+    // pair's lead byte needs no test there: it waits only in a double-byte page, which the scan
+    // does not read, and the token that could change the page ends it first.
     bool unfinishedCharacter() const { return (m_state.highSurrogate | static_cast<char32_t>(m_state.utf8Needed)) != 0; }
     RTF_ALWAYS_INLINE int codePage()
     {
@@ -181,6 +223,19 @@ private:
         return lookUpCodePage();
     }
     int lookUpCodePage();
+    // Whether the text scan reads the page of the text here (one byte per character, none of them
+    // taken from a symbol font); the page is looked up first. Only for body text.
+    RTF_ALWAYS_INLINE bool pageScans()
+    {
+        codePage();
+        return m_cachedPageScans;
+    }
+    // the pages without a single-byte table: double-byte pages and symbol fonts (rtfreader_encodings.cpp)
+    void otherPageByte(int page, unsigned char b);
+    void trailByte(int page, unsigned char b);
+    void endLeadByte(const Token &token);
+    char32_t privateUseCharacter(char32_t cp);
+    static void readFontAsSymbolFont(FontEntry &font);
 
     // the text scan (rtfscan.cpp)
     RTF_ALWAYS_INLINE bool scanApplies();
@@ -211,6 +266,17 @@ private:
     bool finishFont();
     void finishColor();
 
+    // fields and notes (rtffields.cpp)
+    bool fieldOrNoteWord(const Word &word, const Token &token);
+    bool markGroup(const MarkedGroup &entry);
+    bool closeMarked();
+    bool closeAllMarked();
+    bool endInstruction();
+    bool showSymbol(const MarkedGroup &field);
+    bool noteMark();
+    bool startNote();
+    std::string noteNumber(NoteKind kind, int number) const;
+
     // paragraph and character formatting beyond the common words (rtfreader_format.cpp)
     bool formatWord(const Word &word, const Token &token);
     bool deliverTabStops();
@@ -225,6 +291,7 @@ private:
     ReadOptions m_options;
     std::size_t m_limit = SIZE_MAX;    // readUntil() stops at the first step that starts here or later
     bool m_wantsCharProps;
+    bool m_wantsLinks;
     bool m_wantsPictures;
     Result m_result;
     ReaderState m_state;
@@ -232,12 +299,14 @@ private:
     int m_cachedFont = -2;             // the font and document page m_cachedPage was found for
     int m_cachedDocumentPage = 0;
     int m_cachedPage = 0;
+    bool m_cachedPageScans = true;     // the text scan reads m_cachedPage (a page of one byte per character)
     const char16_t *m_cachedUpperHalf = nullptr;
     const std::uint32_t *m_cachedUtf8 = nullptr;   // codePageUtf8() of m_cachedPage
     struct PageTables {
         int page = -1;
         const char16_t *upperHalf = nullptr;
         const std::uint32_t *utf8 = nullptr;
+        bool scans = true;
     };
     std::array<PageTables, 4> m_pageTables;   // the pages met last, replaced in turn
     std::size_t m_nextPageTable = 0;
@@ -263,25 +332,34 @@ RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 }
 
 // The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
-// fallback characters to skip, no \* group to decide, no row to open or close first.
+// fallback characters to skip, no \* group to decide, no row to open or close first. Text in a
+// double-byte page or a symbol font is read by the tokens: that is decided here, once for a stretch
+// of text, so that the scan has nothing more to ask of each byte.
 RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_state.pendingSkip == 0 && m_state.group.destination == Destination::Text && !m_state.group.hidden && !m_state.ignorable
-           && m_state.rowOpen == m_state.group.para.inTable && codePage() != CODE_PAGE_SYMBOL;
+           && m_state.rowOpen == m_state.group.para.inTable && pageScans();
 }
 
 // Inline: most groups close in body text, where nothing but the state changes.
 inline bool Reader::closeGroup()
 {
     const Destination closed = m_state.group.destination;
+    const std::uint8_t marker = m_state.group.marker;
     if (m_state.stack.size() == 1)
         m_state.documentPara = m_state.group.para;   // what a last paragraph without \par ends with
     m_state.group = m_state.stack.back();
     m_state.stack.pop_back();
     m_state.charsChanged = true;
     m_state.pendingSkip = 0;
-    if (closed != Destination::Text)
-        return closeTable(closed);
+    // One test for the rare groups whose end does more: a table's, or a field's or note's.
+    const bool markedEnd = marker != m_state.group.marker;
+    if ((closed != Destination::Text) | markedEnd) {
+        if (markedEnd && !closeMarked())
+            return false;
+        if (closed != Destination::Text)
+            return closeTable(closed);
+    }
     return m_result.status == Status::Ok;
 }
 

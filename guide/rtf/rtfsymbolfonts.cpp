@@ -18,8 +18,8 @@ constexpr char32_t UNDEFINED = 0xFFFD;
 
 // Bytes 0x20-0xFF of the Dingbat fonts, through the characters Unicode encoded for their glyphs;
 // U+FFFD where a font has no glyph or draws one Unicode has no character for (the Windows logo).
-// Wingdings' most used bullets (0x6C, 0x6E, 0x6F, 0xD8) take the long-standing characters of the same
-// shape rather than the later medium-sized ones, since far more fonts have them.
+// Wingdings' most used bullets (0x6C, 0x6E, 0x6F, 0xD8) and Wingdings 2's check mark (0x50) take the
+// long-standing characters of the same shape rather than the later ones, since far more fonts have them.
 constexpr char32_t WINGDINGS[224] = {
     0x0020, 0x1F589, 0x2702, 0x2701, 0x1F453, 0x1F56D, 0x1F56E, 0x1F56F,
     0x1F57F, 0x2706, 0x1F582, 0x1F583, 0x1F4EA, 0x1F4EB, 0x1F4EC, 0x1F4ED,
@@ -58,7 +58,7 @@ constexpr char32_t WINGDINGS_2[224] = {
     0x1F5B8, 0x1F5AD, 0x1F5AF, 0x1F5B1, 0x1F592, 0x1F593, 0x1F598, 0x1F599,
     0x1F59A, 0x1F59B, 0x1F448, 0x1F449, 0x1F59C, 0x1F59D, 0x1F59E, 0x1F59F,
     0x1F5A0, 0x1F5A1, 0x1F446, 0x1F447, 0x1F5A2, 0x1F5A3, 0x1F591, 0x1F5F4,
-    0x1F5F8, 0x1F5F5, 0x2611, 0x2BBD, 0x2612, 0x2BBE, 0x2BBF, 0x1F6C7,
+    0x2713, 0x1F5F5, 0x2611, 0x2BBD, 0x2612, 0x2BBE, 0x2BBF, 0x1F6C7,
     0x29B8, 0x1F671, 0x1F674, 0x1F672, 0x1F673, 0x203D, 0x1F679, 0x1F67A,
     0x1F67B, 0x1F666, 0x1F664, 0x1F665, 0x1F667, 0x1F65A, 0x1F658, 0x1F659,
     0x1F65B, 0x24EA, 0x2460, 0x2461, 0x2462, 0x2463, 0x2464, 0x2465,
@@ -279,6 +279,13 @@ char32_t symbolFontToUnicode(SymbolFont font, char32_t code)
     if (font == SymbolFont::Symbol)
         return symbolToUnicode(static_cast<unsigned char>(byte));
     return byteTable(font)[byte - 0x20];
+}
+
+char32_t symbolFontByte(SymbolFont font, unsigned char byte)
+{
+    if (font == SymbolFont::OpenSymbol)
+        return decodeByte(CODE_PAGE_DEFAULT, byte);
+    return symbolFontToUnicode(font, byte);
 }
 
 } // namespace rtf

@@ -3,6 +3,8 @@
 // table, so that a reader can show such text in any font that has the characters.
 #pragma once
 
+#include "rtfcodepages.h"
+
 #include <string_view>
 
 namespace rtf {
@@ -26,5 +28,35 @@ SymbolFont symbolFontForName(std::string_view fontName);
 // known character for give U+FFFD. OpenSymbol's own private-use codes (U+E000 up) are mapped the same
 // way. Every other code is already Unicode and is returned unchanged, as it is for SymbolFont::None.
 char32_t symbolFontToUnicode(SymbolFont font, char32_t code);
+
+// The reader reads a symbol font's text in a code page of its own, so that one number says how a
+// font's bytes are read: CODE_PAGE_SYMBOL for Symbol and the numbers right after it for the others,
+// which no real code page has. symbolFontCodePage() is 0 for SymbolFont::None;
+// symbolFontOfCodePage() is None for every other page.
+inline constexpr int SYMBOL_FONT_COUNT = 6;
+
+constexpr bool isSymbolFontCodePage(int codePage)
+{
+    return static_cast<unsigned>(codePage) - static_cast<unsigned>(CODE_PAGE_SYMBOL) < SYMBOL_FONT_COUNT;
+}
+
+constexpr int symbolFontCodePage(SymbolFont font)
+{
+    return font == SymbolFont::None ? 0 : CODE_PAGE_SYMBOL + static_cast<int>(font) - static_cast<int>(SymbolFont::Symbol);
+}
+
+constexpr SymbolFont symbolFontOfCodePage(int codePage)
+{
+    return isSymbolFontCodePage(codePage)
+               ? static_cast<SymbolFont>(codePage - CODE_PAGE_SYMBOL + static_cast<int>(SymbolFont::Symbol))
+               : SymbolFont::None;
+}
+static_assert(symbolFontCodePage(SymbolFont::OpenSymbol) == CODE_PAGE_SYMBOL + SYMBOL_FONT_COUNT - 1,
+              "every symbol font has a page of its own");
+
+// The character a byte of a symbol font's text draws: control bytes stay themselves, the others go
+// through the font's table. OpenSymbol has no 8-bit layout of its own (it is a Unicode font whose
+// own glyphs sit in the private-use area), so its bytes are read as Windows-1252.
+char32_t symbolFontByte(SymbolFont font, unsigned char byte);
 
 } // namespace rtf

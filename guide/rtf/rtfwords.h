@@ -19,9 +19,11 @@ namespace rtf::detail {
 enum class Action : std::uint8_t {
     // destinations
     SkipDestination, FontTable, ColorTable, TextDestination,
+    Field, FieldInstruction, FieldResult, Footnote,
     // document and font table settings
     Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord,
     Red, Green, Blue,
+    NoteNumbering, NoteFirstNumber,
     // character formatting
     Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, Foreground, Background,
     Highlight, Super, Sub, NoSuperSub, Hidden,
@@ -35,20 +37,37 @@ enum class Action : std::uint8_t {
     Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow,
     // special characters and Unicode
     Character, Unicode, UnicodeSkip, Binary,
+    NoteMark,
     // pictures and the shapes around them
     Picture, ShapePicture, NonShapePicture, Shape, ShapeInstructions, ShapeProperty, ShapeValue, ShapeResult,
 };
+
+// How a kind of note is numbered: \ftnnar, \aftnnrlc and their kin.
+enum class NoteNumberStyle : std::uint8_t { Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman, Symbols };
+
+constexpr int noteWordValue(NoteKind kind, NoteNumberStyle style)
+{
+    return static_cast<int>(kind) * 16 + static_cast<int>(style);
+}
 
 struct Word {
     std::string_view name;
     Action action;
     int value = 0;   // FontFamilyWord: the family; Character: the code point; UnderlineStyled,
-                     // TabKindWord, TabLeaderWord: the style, kind or leader
+                     // TabKindWord, TabLeaderWord: the style, kind or leader; NoteNumbering and
+                     // NoteFirstNumber: noteWordValue() of the kind of note and the style
 };
 
 // Sorted by name, byte by byte (capitals before small letters), for the reader's sake and so that a
 // word is found at once in the source; the lookup hashes them. The assertion below keeps it so.
 inline constexpr Word WORDS[] = {
+    {"aftnnalc", Action::NoteNumbering, noteWordValue(NoteKind::Endnote, NoteNumberStyle::LowerLetter)},
+    {"aftnnar", Action::NoteNumbering, noteWordValue(NoteKind::Endnote, NoteNumberStyle::Decimal)},
+    {"aftnnauc", Action::NoteNumbering, noteWordValue(NoteKind::Endnote, NoteNumberStyle::UpperLetter)},
+    {"aftnnchi", Action::NoteNumbering, noteWordValue(NoteKind::Endnote, NoteNumberStyle::Symbols)},
+    {"aftnnrlc", Action::NoteNumbering, noteWordValue(NoteKind::Endnote, NoteNumberStyle::LowerRoman)},
+    {"aftnnruc", Action::NoteNumbering, noteWordValue(NoteKind::Endnote, NoteNumberStyle::UpperRoman)},
+    {"aftnstart", Action::NoteFirstNumber, noteWordValue(NoteKind::Endnote, NoteNumberStyle::Decimal)},
     {"annotation", Action::SkipDestination},
     {"ansi", Action::Ansi},
     {"ansicpg", Action::AnsiCodePage},
@@ -76,6 +95,7 @@ inline constexpr Word WORDS[] = {
     {"cf", Action::Foreground},
     {"cfpat", Action::ShadingPattern},
     {"chcbpat", Action::Background},
+    {"chftn", Action::NoteMark},
     {"colorschememapping", Action::SkipDestination},
     {"colortbl", Action::ColorTable},
     {"comment", Action::SkipDestination},
@@ -111,9 +131,10 @@ inline constexpr Word WORDS[] = {
     {"ffname", Action::SkipDestination},
     {"ffstattext", Action::SkipDestination},
     {"fi", Action::FirstIndent},
+    {"field", Action::Field},
     {"filetbl", Action::SkipDestination},
-    {"fldinst", Action::SkipDestination},
-    {"fldrslt", Action::TextDestination},
+    {"fldinst", Action::FieldInstruction},
+    {"fldrslt", Action::FieldResult},
     {"fmodern", Action::FontFamilyWord, static_cast<int>(FontFamily::Modern)},
     {"fnil", Action::FontFamilyWord, static_cast<int>(FontFamily::Nil)},
     {"fonttbl", Action::FontTable},
@@ -121,7 +142,7 @@ inline constexpr Word WORDS[] = {
     {"footerf", Action::SkipDestination},
     {"footerl", Action::SkipDestination},
     {"footerr", Action::SkipDestination},
-    {"footnote", Action::SkipDestination},
+    {"footnote", Action::Footnote},
     {"formfield", Action::SkipDestination},
     {"froman", Action::FontFamilyWord, static_cast<int>(FontFamily::Roman)},
     {"fs", Action::FontSize},
@@ -129,8 +150,15 @@ inline constexpr Word WORDS[] = {
     {"fswiss", Action::FontFamilyWord, static_cast<int>(FontFamily::Swiss)},
     {"ftech", Action::FontFamilyWord, static_cast<int>(FontFamily::Tech)},
     {"ftncn", Action::SkipDestination},
+    {"ftnnalc", Action::NoteNumbering, noteWordValue(NoteKind::Footnote, NoteNumberStyle::LowerLetter)},
+    {"ftnnar", Action::NoteNumbering, noteWordValue(NoteKind::Footnote, NoteNumberStyle::Decimal)},
+    {"ftnnauc", Action::NoteNumbering, noteWordValue(NoteKind::Footnote, NoteNumberStyle::UpperLetter)},
+    {"ftnnchi", Action::NoteNumbering, noteWordValue(NoteKind::Footnote, NoteNumberStyle::Symbols)},
+    {"ftnnrlc", Action::NoteNumbering, noteWordValue(NoteKind::Footnote, NoteNumberStyle::LowerRoman)},
+    {"ftnnruc", Action::NoteNumbering, noteWordValue(NoteKind::Footnote, NoteNumberStyle::UpperRoman)},
     {"ftnsep", Action::SkipDestination},
     {"ftnsepc", Action::SkipDestination},
+    {"ftnstart", Action::NoteFirstNumber, noteWordValue(NoteKind::Footnote, NoteNumberStyle::Decimal)},
     {"generator", Action::SkipDestination},
     {"green", Action::Green},
     {"header", Action::SkipDestination},

@@ -75,6 +75,26 @@ public:
         events += "|E";
         return next();
     }
+    int linkStart(std::string_view target) override
+    {
+        events += "|A" + std::string(target) + ":";
+        return next();
+    }
+    int linkEnd() override
+    {
+        events += "|/A";
+        return next();
+    }
+    int noteStart(rtf::NoteKind kind, std::string_view mark) override
+    {
+        events += (kind == rtf::NoteKind::Endnote ? "|EN" : "|FN") + std::string(mark) + ":";
+        return next();
+    }
+    int noteEnd() override
+    {
+        events += "|/N";
+        return next();
+    }
     int picture(const rtf::PictureInfo &info, std::string_view data) override
     {
         events += "|I" + describe(info, data);

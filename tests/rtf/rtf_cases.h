@@ -93,7 +93,67 @@ inline const TextCase CODE_PAGE_CASES[] = {
     {"RawEightBitBytes", "{\\rtf1\\ansi\\ansicpg1252 caf\xe9 ni\xf1o}", "café niño\n"},
     {"RawUtf8", "{\\rtf1\\ansi\\ansicpg65001 caf\xc3\xa9 \\'e2\\'82\\'ac \xf0\x9f\x98\x80}", "café € 😀\n"},
     {"BrokenRawUtf8", "{\\rtf1\\ansi\\ansicpg65001 a\xff b\xc3 c\xe2\x82}", "a\xef\xbf\xbd b\xef\xbf\xbd c\xef\xbf\xbd\n"},
-    {"DoubleBytePageIsNotGuessed", "{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0}", "a\xef\xbf\xbd\xef\xbf\xbd\n"},
+    {"DoubleBytePage", "{\\rtf1\\ansi\\ansicpg932 a\\'82\\'a0}", "aあ\n"},
+};
+
+// Text in the double-byte pages, reached through \ansicpg, \fcharset and \cpg, with its bytes
+// written every way writers write them, and lead bytes left without their trail.
+inline const std::string JAPANESE_FONT = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset128 MS Gothic;}}\\f1 ";
+
+inline const TextCase DOUBLE_BYTE_CASES[] = {
+    {"JapaneseByFontCharset", JAPANESE_FONT + "\\'93\\'fa\\'96\\'7b}", "日本\n"},
+    {"SimplifiedChineseByFontCharset", "{\\rtf1{\\fonttbl{\\f1\\fcharset134 SimSun;}}\\f1\\'d6\\'d0}", "中\n"},
+    {"KoreanByFontCharset", "{\\rtf1{\\fonttbl{\\f1\\fcharset129 Gulim;}}\\f1\\'c7\\'d1}", "한\n"},
+    {"TraditionalChineseByFontCharset", "{\\rtf1{\\fonttbl{\\f1\\fcharset136 MingLiU;}}\\f1\\'a4\\'a4}", "中\n"},
+    {"ByFontCodePage", "{\\rtf1{\\fonttbl{\\f1\\cpg949 Gulim;}}\\f1\\'c7\\'d1}", "한\n"},
+    {"OtherFontsKeepTheirPage", JAPANESE_FONT + "\\'93\\'fa\\f0\\'e9}", "日é\n"},
+    {"SingleBytesBetweenPairs", JAPANESE_FONT + "a\\'93\\'fa \\'b1\\'80!}", "a日 ｱ\xef\xbf\xbd!\n"},
+    {"EuroSignAloneInChinese", "{\\rtf1\\ansicpg936 \\'80}", "€\n"},
+    {"RawBytes", "{\\rtf1\\ansi\\ansicpg932 \x93\xfa\x8c\xea}", "日語\n"},
+    {"EscapedLeadRawTrail", "{\\rtf1\\ansi\\ansicpg932 \\'93\xfa}", "日\n"},
+    {"RawLeadEscapedTrail", "{\\rtf1\\ansi\\ansicpg932 \x93\\'fa}", "日\n"},
+    // Word writes a trail byte in the ASCII range as the character: テスト is \'83e\'83X\'83g.
+    {"TrailAsAPlainCharacter", JAPANESE_FONT + "\\'83e\\'83X\\'83g}", "テスト\n"},
+    {"TrailAsAnEscapedBackslash", JAPANESE_FONT + "\\'95\\\\}", "表\n"},
+    {"TrailAsAnEscapedBrace", JAPANESE_FONT + "\\'96\\{}", "本\n"},
+    {"TrailAcrossALineEnd", JAPANESE_FONT + "\\'93\r\n\\'fa}", "日\n"},
+    {"LeadAtAGroupEnd", JAPANESE_FONT + "{\\'93}a}", "\xef\xbf\xbd" "a\n"},
+    {"LeadBeforeAGroup", JAPANESE_FONT + "\\'93{\\'fa}}", "\xef\xbf\xbd\xef\xbf\xbd\n"},
+    {"LeadBeforeAControlWord", JAPANESE_FONT + "\\'93\\b\\'82\\'a0}", "\xef\xbf\xbdあ\n"},
+    {"LeadBeforeAParagraphEnd", JAPANESE_FONT + "\\'93\\par a}", "\xef\xbf\xbd\na\n"},
+    {"LeadBeforeAUnicodeEscape", JAPANESE_FONT + "\\'93\\u26412?}", "\xef\xbf\xbd本\n"},
+    {"LeadAtTheDocumentEnd", JAPANESE_FONT + "a\\'93}", "a\xef\xbf\xbd\n"},
+    {"LeadBeforeAnAsciiByteThatIsNoTrail", JAPANESE_FONT + "\\'93 a}", "\xef\xbf\xbd a\n"},
+    {"LeadBeforeAnHighByteThatIsNoTrail", JAPANESE_FONT + "\\'93\\'ffa}", "\xef\xbf\xbd" "a\n"},
+    {"LeadAtTheEndOfAFontName", "{\\rtf1{\\fonttbl{\\f1\\fcharset128 X\\'93;}}\\f1\\'93\\'fa}", "日\n"},
+    // \ucN counts bytes: a double-byte fallback written as two escapes is skipped whole by \uc2.
+    {"Uc2SkipsAFallbackOfTwoEscapes", JAPANESE_FONT + "\\uc2\\u26085\\'93\\'fa\\u26412\\'96\\'7b}", "日本\n"},
+    {"Uc2SkipsAFallbackOfTwoRawBytes", JAPANESE_FONT + "\\uc2\\u26085 \x93\xfa\\u35486 \x8c\xea}", "日語\n"},
+    {"Uc2SkipsAFallbackWithAPlainTrail", JAPANESE_FONT + "\\uc2\\u12486\\'83e\\uc1 x}", "テx\n"},
+    {"Uc1LeavesTheTrailOfATwoByteFallback", JAPANESE_FONT + "\\u26085\\'93\\'fa}", "日\xef\xbf\xbd\n"},
+};
+
+// Symbol fonts, found by their names: each through its own table, whatever the charset says.
+inline const std::string SYMBOL_FONTS = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1\\fcharset2 Symbol;}"
+                                        "{\\f2\\fnil\\fcharset2 Wingdings;}{\\f3\\fcharset2 Wingdings 2;}"
+                                        "{\\f4\\fcharset0 Wingdings 3;}{\\f5 Webdings;}{\\f6\\fcharset0 OpenSymbol;}"
+                                        "{\\f7\\fcharset0 Symbol;}{\\f8\\fcharset2 Marlett;}{\\f9\\fcharset2  wingdings ;}}";
+
+inline const TextCase SYMBOL_FONT_CASES[] = {
+    {"SymbolBullet", SYMBOL_FONTS + "\\f1\\'b7 a}", "• α\n"},
+    {"SymbolWithoutSymbolCharset", SYMBOL_FONTS + "\\f7\\'b7 a}", "• α\n"},
+    {"WingdingsSquareBulletIsNoClub", SYMBOL_FONTS + "\\f2\\'a7\\'d8\\'fc}", "▪➢✓\n"},
+    {"WingdingsPlainCharacter", SYMBOL_FONTS + "\\f2 J}", "☺\n"},
+    {"WingdingsPrivateUseIsNoTheta", SYMBOL_FONTS + "\\f2\\u61514?\\u-3929?}", "☺▪\n"},
+    {"WingdingsNameInOtherCase", SYMBOL_FONTS + "\\f9\\'a7}", "▪\n"},
+    {"Wingdings2CheckMark", SYMBOL_FONTS + "\\f3\\'50\\u-4016?}", "✓✓\n"},
+    {"Wingdings3Triangle", SYMBOL_FONTS + "\\f4 u}", "▶\n"},
+    {"WebdingsCheckMark", SYMBOL_FONTS + "\\f5 a}", "✔\n"},
+    {"OpenSymbolPrivateUse", SYMBOL_FONTS + "\\f6\\u57865?\\u57352?}", "✓●\n"},
+    {"OpenSymbolBytesAreWindows1252", SYMBOL_FONTS + "\\f6\\'95a}", "•a\n"},
+    {"OtherSymbolCharsetFontsUseSymbolsTable", SYMBOL_FONTS + "\\f8 a\\u61623?}", "α•\n"},
+    {"PrivateUseStaysOutsideSymbolFonts", SYMBOL_FONTS + "\\f0\\u61623?}", "\xef\x82\xb7\n"},
+    {"PlainTextAroundIsUntouched", SYMBOL_FONTS + "\\f0 a{\\f2 J}a\\u8226?}", "a☺a•\n"},
 };
 
 inline const TextCase UNICODE_CASES[] = {
@@ -123,7 +183,7 @@ inline const TextCase DESTINATION_CASES[] = {
     {"Pict", "{\\rtf1 a{\\pict\\pngblip 89504e47}b}", "ab\n"},
     {"Object", "{\\rtf1 a{\\object{\\*\\objdata 01}{\\result{\\pict 00}}}b}", "ab\n"},
     {"HeaderAndFooter", "{\\rtf1 a{\\header h}{\\footer f}{\\headerl h}b}", "ab\n"},
-    {"Footnote", "{\\rtf1 a{\\footnote\\pard note\\par}b}", "ab\n"},
+    {"Footnote", "{\\rtf1 a{\\footnote\\pard note\\par}b}", "ab\n\nnote\n"},
     {"Themedata", "{\\rtf1 a{\\*\\themedata 504b}b}", "ab\n"},
     {"UnknownIgnorable", "{\\rtf1 a{\\*\\unknownthing x{y}}b}", "ab\n"},
     {"IgnorableWithoutWord", "{\\rtf1 a{\\*{x}y}b}", "ab\n"},
@@ -269,6 +329,57 @@ inline const EventCase PICTURE_CASES[] = {
     {"PictureInDocumentGroupIsNoGroup", "{\\rtf1\\pict 41}", "[]41|E"},
 };
 
+// Fields and notes: links around their results, SYMBOL fields, notes apart from the body
+
+inline const EventCase FIELD_NOTE_CASES[] = {
+    {"LinkAroundItsResult", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt{\\ul b}}}c}",
+     "[]a|Ahttp://x/:[ul]b|/A[]c|E"},
+    {"LinkInstructionInPiecesWithEscapes",
+     "{\\rtf1{\\field{\\*\\fldinst{ HYPER}{LINK \"http://x/\\'e9\\u8364?\"}}{\\fldrslt b}}}",
+     "|Ahttp://x/\xC3\xA9\xE2\x82\xAC:[]b|/A|E"},
+    {"LinkToBookmarkOnly", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l \"riesgos\"}{\\fldrslt b}}}",
+     "|A#riesgos:[]b|/A|E"},
+    {"LinkWithBookmarkTooltipAndFrame",
+     "{\\rtf1{\\field{\\*\\fldinst hyperlink \"http://x/\" \\\\o \"Ayuda\" \\\\t \"_blank\" \\\\l \"b\"}{\\fldrslt b}}}",
+     "|Ahttp://x/#b:[]b|/A|E"},
+    {"LinkUnquotedTarget", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK http://x/y }{\\fldrslt b}}}", "|Ahttp://x/y:[]b|/A|E"},
+    {"LinkQuotedBackslashesHalved", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"C:\\\\\\\\d\\\\\\\\f.rtf\"}{\\fldrslt b}}}",
+     "|AC:\\d\\f.rtf:[]b|/A|E"},
+    {"LinkWithUnclosedQuote", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x/}{\\fldrslt b}}}", "|Ahttp://x/:[]b|/A|E"},
+    {"LinkWithoutTargetIsPlainText", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK }{\\fldrslt b}}}", "[]b|E"},
+    {"LinkWithoutResultShowsNothing", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}}c}", "[]ac|E"},
+    {"FieldInsideLinkResultOpensNoSecondLink",
+     "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"a\"}{\\fldrslt x{\\field{\\*\\fldinst HYPERLINK \"b\"}{\\fldrslt y}}z}}}",
+     "|Aa:[]xyz|/A|E"},
+    {"OtherFieldShowsItsResult", "{\\rtf1 p.{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}}", "[]p.7|E"},
+    {"SymbolWithEmptyResult", "{\\rtf1 3{\\field{\\*\\fldinst SYMBOL 180 \\\\f \"Symbol\" \\\\s 12}{\\fldrslt}}4}",
+     "[]3\xC3\x97" "4|E"},
+    {"SymbolWithoutResultInHexAndSize", "{\\rtf1{\\field{\\*\\fldinst SYMBOL 0xFC \\\\f \"Wingdings\" \\\\s 9}}}",
+     "[fs18]\xE2\x9C\x93|E"},
+    {"SymbolWithResultShowsTheResult", "{\\rtf1{\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Symbol\"}{\\fldrslt b}}}", "[]b|E"},
+    {"SymbolInTextFontThroughCodePage", "{\\rtf1\\ansi{\\field{\\*\\fldinst SYMBOL 233 \\\\f \"Arial\"}{\\fldrslt}}}",
+     "[]\xC3\xA9|E"},
+    {"SymbolUnicodeSwitch", "{\\rtf1{\\field{\\*\\fldinst SYMBOL 8364 \\\\u}{\\fldrslt }}}", "[]\xE2\x82\xAC|E"},
+    {"SymbolWithBadNumberShowsNothing", "{\\rtf1{\\field{\\*\\fldinst SYMBOL x1}{\\fldrslt}}a}", "[]a|E"},
+    {"FootnoteWithAutomaticMarks",
+     "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n\\par}b}",
+     "[]a[super]1|FN1:[super]1[] n|P|/N[]b|E"},
+    {"NoteInsideTheMarksGroup", "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn n}}b}", "[]a[super]1|FN1:[super]1n|/N[]b|E"},
+    {"EndnotesNumberedApartInLowerRoman",
+     "{\\rtf1\\aftnnrlc{\\chftn}{\\footnote\\ftnalt e}{\\chftn}{\\footnote f}{\\chftn}{\\footnote \\ftnalt g}}",
+     "[]i|ENi:[]e|/N[]1|FN1:[]f|/N[]ii|ENii:[]g|/N|E"},
+    {"NumberingStylesAndFirstNumbers",
+     "{\\rtf1\\ftnnauc\\ftnstart3\\aftnnruc\\aftnstart4{\\chftn}{\\footnote a}{\\chftn}{\\footnote\\ftnalt b}}",
+     "[]C|FNC:[]a|/N[]IV|ENIV:[]b|/N|E"},
+    {"CustomMarkIsTheDocumentsText", "{\\rtf1 a{\\super *}{\\footnote{\\super *} n}}", "[]a[super]*|FN1:[super]*[] n|/N|E"},
+    {"FootnoteInsideFootnoteJoinsIt", "{\\rtf1{\\footnote a{\\footnote b}c}d}", "|FN1:[]abc|/N[]d|E"},
+    {"MarkOutsideAnyNoteShowsNothing", "{\\rtf1 a\\chftn b}", "[]ab|E"},
+    {"NoteInTableCellKeepsTheRow",
+     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|R1:[]a|FN1:[]n|P|/N[]b|C|/R|E"},
+    {"NoteInsideLink", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote n}b}}}", "|Ax:[]a|FN1:[]n|/N[]b|/A|E"},
+    {"NoteLeftOpenIsClosedAtTheEnd", "{\\rtf1 a{\\footnote n", "[]a|FN1:[]n|/N|E"},
+};
+
 // Errors: a value with the offset, and what came before is still delivered
 
 struct ErrorCase {
@@ -299,6 +410,7 @@ inline const ErrorCase ERROR_CASES[] = {
     {"CutInUnicodeFallbackGroup", "{\\rtf1 a\\u233{x", rtf::Status::Truncated, 15, "aé\n"},
     {"CutInPictureData", "{\\rtf1 a{\\pict\\pngblip 8950", rtf::Status::Truncated, 27, "a\n"},
     {"PictureBinaryPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin100 xyz}", rtf::Status::Truncated, 34, "a\n"},
+    {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };
 // The guide's document and the documents of every case table here.
 inline std::vector<std::string> everyCaseDocument()
@@ -309,12 +421,15 @@ inline std::vector<std::string> everyCaseDocument()
             inputs.push_back(row.rtf);
     };
     add(CODE_PAGE_CASES);
+    add(DOUBLE_BYTE_CASES);
+    add(SYMBOL_FONT_CASES);
     add(UNICODE_CASES);
     add(DESTINATION_CASES);
     add(BREAK_CASES);
     add(FORMATTING_CASES);
     add(PICTURE_CASES);
     add(ERROR_CASES);
+    add(FIELD_NOTE_CASES);
     return inputs;
 }
 

@@ -222,7 +222,7 @@ const SymbolCase SYMBOL_CASES[] = {
     {"WingdingsWhiteRightArrow", SymbolFont::Wingdings, 0xF0, U'\u21E8'},
     {"WingdingsCircledDigit", SymbolFont::Wingdings, 0x81, U'\u2780'},
     {"WingdingsLogoHasNoCharacter", SymbolFont::Wingdings, 0xFF, U'\uFFFD'},
-    {"Wingdings2CheckMark", SymbolFont::Wingdings2, 0x50, U'\U0001F5F8'},
+    {"Wingdings2CheckMark", SymbolFont::Wingdings2, 0x50, U'\u2713'},
     {"Wingdings2BoxWithCheck", SymbolFont::Wingdings2, 0x52, U'\u2611'},
     {"Wingdings2BoxWithX", SymbolFont::Wingdings2, 0x54, U'\u2612'},
     {"Wingdings2RoundBullet", SymbolFont::Wingdings2, 0x98, U'\u25CF'},

@@ -1,12 +1,17 @@
-// Tests of the code pages: documents in every supported page read as their text, and the tables
-// themselves (upper halves, their UTF-8 forms, the charsets' pages).
+// Tests of the code pages: documents in every supported page read as their text (double-byte pages
+// and symbol fonts too, small cases and real writers' documents), and the tables themselves (upper
+// halves, their UTF-8 forms, the charsets' pages).
 #include "rtf_cases.h"
 #include "rtfcodepages.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +23,82 @@ TEST_P(CodePageText, ReadsAsExpected)
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, CodePageText, testing::ValuesIn(CODE_PAGE_CASES), rowName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(DoubleByte, CodePageText, testing::ValuesIn(DOUBLE_BYTE_CASES), rowName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(SymbolFonts, CodePageText, testing::ValuesIn(SYMBOL_FONT_CASES), rowName<TextCase>);
+
+// Double-byte text as WordPad's engine and Word write it, through \ansicpg and through a font's
+// \fcharset, reads as LibreOffice's text export of the same file.
+const std::string WRITERS = std::string(RTF_TEST_DATA) + "/writers/";
+
+class DoubleByteDocument : public testing::TestWithParam<std::string> {};
+
+TEST_P(DoubleByteDocument, ReadsAsLibreOfficesTextExport)
+{
+    const std::string rtfText = readFile(WRITERS + GetParam() + ".rtf");
+    ASSERT_FALSE(rtfText.empty()) << GetParam();
+    std::string reference = readFile(WRITERS + "ref/" + GetParam() + ".txt");
+    ASSERT_EQ(reference.rfind("\xEF\xBB\xBF", 0), 0u) << "the export starts with a byte order mark";
+    reference.erase(0, 3);
+    rtf::Result result;
+    EXPECT_EQ(rtf::toPlainText(rtfText, &result), reference);
+    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DoubleByteDocument,
+                         testing::Values("hand-cp932-ansicpg", "hand-cp932-fcharset", "hand-cp932-uc2", "hand-cp936-ansicpg",
+                                         "hand-cp936-fcharset", "hand-cp949-ansicpg", "hand-cp949-fcharset",
+                                         "hand-cp950-ansicpg", "hand-cp950-fcharset", "wine-cp932", "wine-cp936",
+                                         "wine-cp949", "wine-cp950"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             std::string name = info.param;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+// Word's symbol-font bullets: each mark is the character its font draws, on its item's line.
+// (LibreOffice's text export prints its own bullets by level there, and the private-use codes raw.)
+TEST(SymbolFontDocument, EachMarkIsTheCharacterItsFontDraws)
+{
+    rtf::Result result;
+    const std::string text = rtf::toPlainText(readFile(WRITERS + "hand-symbol-bullets.rtf"), &result);
+    ASSERT_TRUE(result.ok()) << rtf::describe(result);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const std::pair<std::string, std::string> MARKS[] = {
+        {"•", "Punto de Symbol"},     {"▪", "Cuadrado"},          {"➢", "Punta de flecha"},
+        {"✓", "Marca de verificación"}, {"✓", "Marca de Wingdings 2"}, {"•", "Código privado en Symbol"},
+        {"☺", "y"},                   {"α", "."},
+    };
+    std::size_t from = 0;   // each mark comes after the one before it
+    for (const auto &[mark, item] : MARKS) {
+        const auto line = std::find_if(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), [&](const std::string &l) {
+            const auto at = l.find(mark);
+            return at != std::string::npos && l.find(item, at) != std::string::npos;
+        });
+        ASSERT_NE(line, lines.end()) << mark << " before " << item << " in\n" << text;
+        from = static_cast<std::size_t>(line - lines.begin());
+    }
+    EXPECT_EQ(text.find("♣"), std::string::npos) << "Wingdings' square bullet is read through Symbol's table";
+}
+
+// The font table tells which fonts were read as symbol fonts, and a font's name is read in its own page.
+TEST(FontTable, SaysWhichFontsAreSymbolFontsAndReadsNamesInTheirPage)
+{
+    RecordingHandler handler;
+    const rtf::Result result = rtf::read(SYMBOL_FONTS + "{\\fonttbl{\\f10\\fcharset128 \\'82\\'6c\\'82\\'72 \\'83\\'53\\'83\\'56\\'83\\'62\\'83\\'4e;}}}", handler);
+    ASSERT_TRUE(result.ok()) << rtf::describe(result);
+    ASSERT_EQ(handler.fonts.size(), 11u);
+    std::string symbolFonts;
+    for (const rtf::FontEntry &font : handler.fonts)
+        symbolFonts += font.symbolMapped ? "S" : "-";
+    EXPECT_EQ(symbolFonts, "-SSSSSSSSS-") << "Times New Roman and the Japanese font are no symbol fonts";
+    EXPECT_EQ(handler.fonts[2].name, "Wingdings");
+    EXPECT_EQ(handler.fonts[9].name, "wingdings");
+    EXPECT_EQ(handler.fonts[10].name, "ＭＳ ゴシック");
+    EXPECT_EQ(handler.fonts[10].codePage, 932);
+}
 
 TEST(CodePages, EveryNamedPageDecodesItsUpperHalf)
 {

@@ -229,6 +229,17 @@ TEST(PicturesInText, EachShownGetsItsOwnResourceInTextOrder)
     EXPECT_EQ(document.toPlainText(), QStringLiteral("a\uFFFCbc\uFFFCd"));
 }
 
+TEST(PicturesInText, PictureOfAFootnoteShowsAfterTheBody)
+{
+    const QByteArray rtf = "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n{\\pict\\pngblip " + pngHex() + "}\\par}b\\par}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtfInto(&document, rtf));
+    const std::vector<ShownImage> found = images(document);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().image.size(), QSize(120, 80));
+    EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("n\uFFFC"))) << document.toPlainText().toStdString();
+}
+
 } // namespace
 
 int main(int argc, char **argv)

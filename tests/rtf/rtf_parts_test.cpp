@@ -103,6 +103,11 @@ const std::string PARTS_HEADER = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\
                                  "{\\f1\\fswiss\\fcharset204 Arial Cyr;}{\\f2\\froman\\fcharset2 Symbol;}}"
                                  "{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\r\n";
 
+// Fonts in a double-byte page and symbol fonts beside the others.
+const std::string EAST_ASIAN_HEADER = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}"
+                                      "{\\f3\\fnil\\fcharset128 MS Gothic;}{\\f4\\fnil\\fcharset2 Wingdings;}"
+                                      "{\\f5\\froman\\fcharset2 Wingdings 2;}{\\f6\\froman\\fcharset2 Symbol;}}\r\n";
+
 const PartsCase PARTS_CASES[] = {
     {"ParagraphsThatResetTheirProperties",
      [] { return PARTS_HEADER + repeat("\\pard\\plain\\f0\\fs22\\sa120 caf\\'e9 {\\b negrita} \\u1074\\'3f\\par\r\n", 500) + "}"; }},
@@ -115,6 +120,15 @@ const PartsCase PARTS_CASES[] = {
      [] { return PARTS_HEADER + "antes{\\*\\cosa " + repeat("{x}\\par y\\'e9 ", 3000) + "}despues}"; }},
     {"OneFieldResultOverManyParts",
      [] { return PARTS_HEADER + "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt " + repeat("{\\ul enlace} largo\\par ", 2000) + "}}fin}"; }},
+    {"NotesAndLinksInEveryPart",
+     [] {
+         return PARTS_HEADER + "\\aftnnrlc " + repeat("a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} nota\\par}"
+                                                "{\\field{\\*\\fldinst HYPERLINK \"http://x/\\'e9\" \\\\l \"b\"}{\\fldrslt enlace}} "
+                                                "{\\chftn{\\*\\footnote\\ftnalt \\chftn fin}}"
+                                                "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt}}\\par ", 800) + "}";
+     }},
+    {"OneNoteOverManyParts",
+     [] { return PARTS_HEADER + "a{\\chftn}{\\footnote " + repeat("{\\i nota} larga\\par ", 2000) + "}b}"; }},
     {"TableRowsOverManyParts",
      [] { return PARTS_HEADER + "\\trowd\\cellx1000\\cellx2000 " + repeat("\\intbl uno\\cell {\\b dos}\\par tres\\cell\\row ", 1500) + "\\pard fin}"; }},
     {"BinaryDataFullOfBraces",
@@ -132,6 +146,23 @@ const PartsCase PARTS_CASES[] = {
     {"DeeplyNestedGroups", [] { return PARTS_HEADER + repeat(repeat("{\\i ", 40) + "hondo" + repeat("}", 40) + " ", 300) + "}"; }},
     {"RawUtf8", [] { return std::string("{\\rtf1\\ansi\\ansicpg65001 ") + repeat("a\xC3\xB1o \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 ", 3000) + "}"; }},
     {"SymbolFontAtTheTop", [] { return PARTS_HEADER + repeat("\\f2 abg\\'b7\\f0 abg ", 3000) + "}"; }},
+    // Parts meet between lead and trail bytes, written as escapes, raw bytes and plain characters,
+    // and leads cut off by a group's end or a word.
+    {"DoubleByteFontSwitchedAtTheTop",
+     [] {
+         return EAST_ASIAN_HEADER
+                + repeat("\\f3 \\'93\\'fa\\'96\\'7b\\'8c\\'ea\\'83e\\'83X\\'83g\\'95\\\\\\f0 abc {\\f3\\'93}\\f3\\'93\\b x\\b0\\par\r\n", 1500)
+                + "}";
+     }},
+    {"DoubleBytePageForTheWholeDocument",
+     [] {
+         return "{\\rtf1\\ansi\\ansicpg932 " + repeat("\x93\xfa\\'96\\'7b{\\b \\'8c\xea}\\'83e \x83X\x83g\\'b1 \\uc2\\u26085\\'93\\'fa\\uc1\\par ", 3000)
+                + "}";
+     }},
+    {"DoubleByteFontFromTheMiddleOn",
+     [] { return EAST_ASIAN_HEADER + repeat("\\'93\\'fa ", 4000) + "\\f3 " + repeat("\\'93\\'fa ", 4000) + "}"; }},
+    {"SymbolFontsSwitchedAtTheTop",
+     [] { return EAST_ASIAN_HEADER + repeat("\\f4\\'a7 J\\u61514?\\f5 P\\f6\\'b7 a\\f0  x\\u61623?\\par ", 3000) + "}"; }},
     // Set once, far from most parts: guesses made from the head's state are wrong after it.
     {"BoldFromTheMiddleOn", [] { return PARTS_HEADER + repeat("normal\\par ", 4000) + "\\b " + repeat("negrita\\par ", 4000) + "}"; }},
     {"SkipCountFromTheMiddleOn",

@@ -87,6 +87,7 @@ TEST_P(Formatting, ReportsTheProperties)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Formatting, testing::ValuesIn(FORMATTING_CASES), rowName<EventCase>);
 INSTANTIATE_TEST_SUITE_P(Pictures, Formatting, testing::ValuesIn(PICTURE_CASES), rowName<EventCase>);
+INSTANTIATE_TEST_SUITE_P(FieldsAndNotes, Formatting, testing::ValuesIn(FIELD_NOTE_CASES), rowName<EventCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Errors: a value with the offset, and what came before is still delivered

@@ -1,5 +1,6 @@
 // The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
-// table cells separated by tabs and rows by line ends. Used by rtf2text, the tests and the benchmark.
+// table cells separated by tabs and rows by line ends, footnotes and then endnotes after the body
+// behind an empty line. Used by rtf2text, the tests and the benchmark.
 #pragma once
 
 #include "rtfreader.h"
@@ -25,6 +26,7 @@ public:
     void flush();
 
     bool wantsCharProps() const override { return false; }
+    bool wantsLinks() const override { return false; }
     bool wantsPictures() const override { return false; }
     int text(std::string_view utf8, const CharProps &props) override;
     int lineBreak(const CharProps &props) override;
@@ -32,6 +34,8 @@ public:
     int cellEnd(const ParaProps &props) override;
     int rowEnd() override;
     int end(const ParaProps &props) override;
+    int noteStart(NoteKind kind, std::string_view mark) override;
+    int noteEnd() override;
 
 private:
     void write(std::string_view text);
@@ -44,6 +48,13 @@ private:
     bool m_cellPending = false;   // a cell ended; its tab is written once more content follows
     bool m_cellParagraphPending = false;   // a paragraph in a cell ended; a space if more follows
     bool m_lineOpen = false;      // text since the last line end
+    // The notes' text, kept until the body's end; m_note is where the open note goes, if any.
+    std::string m_footnotes;
+    std::string m_endnotes;
+    std::string *m_note = nullptr;
+    bool m_bodyLineOpen = false;  // m_lineOpen of the body while a note is open
+    std::string m_noteMark;       // the open note's number, and where its text begins
+    std::size_t m_noteFrom = 0;
 };
 
 // Reads `rtf` and returns its plain text; `result` (when given) receives the reader's result.

@@ -82,9 +82,17 @@ struct FontEntry {
     FontFamily family = FontFamily::Nil;
     int charset = -1;       // \fcharset, -1 when not given
     int codePage = 0;       // the code page used for this font's 8-bit text, 0: the document's
+                            // (for a symbol font, a number of the reader's own for its table)
+    // A symbol font (by its name, or by the symbol charset): its codes were mapped to the Unicode
+    // characters they draw, so its text is best drawn in a font that has those characters, not in
+    // this one, whose glyphs sit at other codes.
+    bool symbolMapped = false;
 
     bool operator==(const FontEntry &) const = default;
 };
+
+// Footnotes appear at the foot of their page, endnotes gathered at the end (\ftnalt).
+enum class NoteKind : std::uint8_t { Footnote, Endnote };
 
 struct Color {
     bool automatic = true;  // an empty entry: the reader's default colour
@@ -106,6 +114,10 @@ public:
     // properties it gets with them are then only approximate (those of some earlier run start),
     // and the same however the document is read. Asked once, before the first event.
     virtual bool wantsCharProps() const { return true; }
+    // A handler with no use for links (plain text) returns false: linkStart() and linkEnd() are
+    // then never called, and the instructions of fields that show no character of their own are
+    // skipped unread, which is faster. Asked once, before the first event.
+    virtual bool wantsLinks() const { return true; }
 
     // One entry of the font table, as soon as it is complete.
     virtual int font(const FontEntry &) { return 0; }
@@ -132,6 +144,17 @@ public:
     // last paragraph without its own \par ended with.
     virtual int end(const ParaProps &props) { (void)props; return 0; }
 
+    // A hyperlink's visible text follows, up to linkEnd(): `target` is the field's address
+    // (UTF-8, "#name" for a place in the document itself, "address#name" with both). Links do not
+    // nest, and the calls always come in pairs; a note that begins inside a link is no part of it.
+    virtual int linkStart(std::string_view target) { (void)target; return 0; }
+    virtual int linkEnd() { return 0; }
+    // A footnote or endnote begins; its paragraphs and text follow, up to noteEnd(), and belong
+    // in the note, not where they come in the body. `mark` is the note's number as the document
+    // numbers that kind of note ("1", "ii"); its mark in the body and in the note's own text are
+    // reported as ordinary text, as the document writes them. Notes do not nest.
+    virtual int noteStart(NoteKind kind, std::string_view mark) { (void)kind; (void)mark; return 0; }
+    virtual int noteEnd() { return 0; }
     // A handler that shows no pictures returns false: their data is then passed over undecoded,
     // and picture() is never called. Asked once, before the first event.
     virtual bool wantsPictures() const { return true; }
