@@ -163,8 +163,6 @@ RTF_ALWAYS_INLINE bool Reader::destinationWord(Action action)
     case Action::Picture:
         return readPicture();
     case Action::ShapePicture:
-        if (!m_wantsPictures)
-            return skipGroup(0);   // a group that shows nothing but its picture
         m_state.group.destination = Destination::ShapePicture;
         return true;
     case Action::NonShapePicture:

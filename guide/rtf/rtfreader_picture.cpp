@@ -244,9 +244,6 @@ bool Reader::skipPictureAlternative()
 // shape without one shows the pictures of its result. Everything else of a shape is passed over.
 bool Reader::shapeWord(Action action)
 {
-    // Their groups show nothing but pictures.
-    if (!m_wantsPictures)
-        return skipGroup(0);
     Destination &destination = m_state.group.destination;
     switch (action) {
     case Action::Shape:
