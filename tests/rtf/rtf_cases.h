@@ -409,6 +409,7 @@ inline const ErrorCase ERROR_CASES[] = {
     {"CutInSkippedDestination", "{\\rtf1 a{\\*\\x {y}", rtf::Status::Truncated, 17, "a\n"},
     {"CutInUnicodeFallbackGroup", "{\\rtf1 a\\u233{x", rtf::Status::Truncated, 15, "aé\n"},
     {"CutInPictureData", "{\\rtf1 a{\\pict\\pngblip 8950", rtf::Status::Truncated, 27, "a\n"},
+    {"CutInShapeResult", "{\\rtf1 a{\\shp{\\shprslt x\\", rtf::Status::Truncated, 24, "a\n"},
     {"PictureBinaryPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin100 xyz}", rtf::Status::Truncated, 34, "a\n"},
     {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };

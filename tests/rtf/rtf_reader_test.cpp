@@ -137,6 +137,21 @@ TEST(PictureStop, AHandlerStopsReadingAtAPicture)
     EXPECT_EQ(handler.events, "[]a|Ipng:01");
 }
 
+// A handler that shows pictures has more of the document read than the plain text, which has
+// pictures and shapes passed over; reading still ends alike, at the same offset.
+TEST(PictureReading, EndsAsForThePlainTextOnEveryCase)
+{
+    for (const std::string &input : everyCaseDocument()) {
+        SCOPED_TRACE(input.substr(0, 120));
+        rtf::Result plain;
+        rtf::toPlainText(input, &plain);
+        rtf::Result withPictures;
+        record(input, &withPictures);
+        EXPECT_EQ(withPictures.status, plain.status);
+        EXPECT_EQ(withPictures.offset, plain.offset);
+    }
+}
+
 TEST(HandlerStop, StopsReadingAndPassesTheValueBack)
 {
     RecordingHandler handler;
