@@ -4,6 +4,7 @@
 #include "rtfdocument.h"
 #include "rtfdocument_format.h"
 
+#include "rtfdocument_lists.h"
 #include "rtfdocument_picture.h"
 #include "rtfreader.h"
 
@@ -92,6 +93,7 @@ public:
     {
         prepare();
         m_cursor.setBlockFormat(blockFormat(props));
+        m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
         m_needBlock = true;
         return 0;
     }
@@ -125,6 +127,7 @@ public:
     {
         prepare();
         m_cursor.setBlockFormat(blockFormat(props));
+        m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
         m_cellPending = true;
         return 0;
     }
@@ -165,9 +168,25 @@ public:
 
     int end(const rtf::ParaProps &props) override
     {
-        if (!m_needBlock && m_blockHasContent && !m_table)
+        if (!m_needBlock && m_blockHasContent && !m_table) {
             m_cursor.setBlockFormat(blockFormat(props));
+            m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
+        }
         appendNotes();
+        return 0;
+    }
+
+    int list(const rtf::ListDefinition &definition) override
+    {
+        m_lists.define(definition);
+        return 0;
+    }
+
+    int listItem(const rtf::ListItem &item) override
+    {
+        prepare();
+        if (m_lists.beginItem(m_cursor, item, charFormat(item.markerProps)))
+            m_blockHasContent = true;
         return 0;
     }
 
@@ -298,6 +317,7 @@ private:
     int m_column = 0;
     bool m_inRow = false;
     bool m_cellPending = false;      // a cell ended; the next content goes to the next cell
+    rtfdocument::ListBuilder m_lists;
     QTextDocument *m_document;       // the document being built, which holds the pictures
     int m_pictures = 0;              // the pictures added as resources so far
 

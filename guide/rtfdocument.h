@@ -19,10 +19,11 @@ class QTextDocument;
 // shading, tab stops; twips converted to pixels at 96 per inch); tables become QTextTable;
 // pictures become image resources ("rtfimage:N") shown at their goal size. Qt draws
 // no tab leaders, bar tabs, paragraph borders, double or thick underlines: leaders, bar tabs and
-// borders are left out, and double and thick underlines are drawn single. A hyperlink's text carries its
-// target as an anchor (QTextCharFormat::anchorHref), which nothing here follows; footnotes and then
-// endnotes come after the body, behind a horizontal rule, each note in paragraphs of its own. Text in
-// a symbol font (Symbol, Wingdings and the like) comes as the Unicode characters it shows and is drawn
-// in the default font, not the symbol font. Properties the document does not set are left unset, so
-// the widget's defaults show through.
+// borders are left out, and double and thick underlines are drawn single. List items become QTextList
+// items, one list per level, with a marker of our own where Qt has no style for the document's
+// (rtfdocument_lists.h). A hyperlink's text carries its target as an anchor (QTextCharFormat::anchorHref),
+// which nothing here follows; footnotes and then endnotes come after the body, behind a horizontal rule,
+// each note in paragraphs of its own. Text in a symbol font (Symbol, Wingdings and the like) comes as the
+// Unicode characters it shows and is drawn in the default font, not the symbol font. Properties the
+// document does not set are left unset, so the widget's defaults show through.
 bool readRtfInto(QTextDocument *document, QByteArrayView rtf, QString *error = nullptr);

@@ -260,7 +260,7 @@ RTF_ALWAYS_INLINE bool Reader::breakWord(Action action)
         if (!shown)
             return true;
         replaceUnfinishedCharacter();
-        if (!flushText() || !enterContent())
+        if (!flushText() || !enterContent() || !startListItem())
             return false;
         m_state.paragraphOpen = true;
         return goOnAfter(m_handler->lineBreak(m_state.group.chars));
@@ -308,9 +308,15 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action)
     m_state.group.para.inTable = true;
     if (!startRowIfNeeded())
         return false;
+    if (action == Action::Cell && !startListItem())
+        return false;
     m_state.paragraphOpen = false;
-    if (action == Action::Cell)
+    if (action == Action::Cell) {
+        m_state.lists.lastList = m_state.group.para.list;
+        m_state.lists.itemPending = m_state.group.para.list != 0;
+        m_state.charsChanged |= m_state.lists.itemPending;
         return deliverTabStops() && goOnAfter(m_handler->cellEnd(m_state.group.para));
+    }
     m_state.rowOpen = false;
     return goOnAfter(m_handler->rowEnd());
 }
@@ -323,7 +329,8 @@ RTF_ALWAYS_INLINE bool Reader::characterWord(const Word &word, const Token &toke
             return true;
         if (!enterContent())
             return false;
-        unicode(token.parameter);
+        if (m_state.group.destination < Destination::ListText || !listUnicode(token.parameter))
+            unicode(token.parameter);
         m_state.pendingSkip = m_state.group.unicodeSkip;
         return true;
     }
@@ -367,6 +374,10 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return characterWord(word, token);
     case Action::Binary:
         return skipBinary(token);
+    case Action::ListDestination:
+        return listDestination(word.value);
+    case Action::ListWord:
+        return listWord(word, token);
     case Action::Field:
     case Action::FieldInstruction:
     case Action::FieldResult:
@@ -467,9 +478,13 @@ bool Reader::endRowIfOutside()
 bool Reader::breakParagraph()
 {
     replaceUnfinishedCharacter();
-    if (!flushText() || !enterContent())
+    if (!flushText() || !enterContent() || !startListItem())
         return false;
     m_state.paragraphOpen = false;
+    // The next paragraph goes on in the same list unless it says otherwise.
+    m_state.lists.lastList = m_state.group.para.list;
+    m_state.lists.itemPending = m_state.group.para.list != 0;
+    m_state.charsChanged |= m_state.lists.itemPending;
     return deliverTabStops() && goOnAfter(m_handler->paragraphEnd(m_state.group.para));
 }
 
@@ -487,6 +502,7 @@ bool Reader::finishFont()
     m_state.font.name = first == std::string::npos ? std::string() : m_state.font.name.substr(first, last - first + 1);
     readFontAsSymbolFont(m_state.font);
     m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
+    noteListFont(m_state.font);
     m_cachedFont = -2;
     return goOnAfter(m_handler->font(m_state.font));
 }

@@ -61,6 +61,8 @@ public:
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_lists.clear();
+        m_items.clear();
         m_strings.clear();
         m_tabLists.clear();
         m_pictures.clear();
@@ -132,6 +134,18 @@ public:
     int end(const ParaProps &props) override
     {
         add(Kind::End, paraIndex(props));
+        return full() ? 1 : 0;
+    }
+    int list(const ListDefinition &definition) override
+    {
+        add(Kind::List, m_lists.size());
+        m_lists.push_back(definition);
+        return full() ? 1 : 0;
+    }
+    int listItem(const ListItem &item) override
+    {
+        add(Kind::ListItem, m_items.size());
+        m_items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
         return full() ? 1 : 0;
     }
     int linkStart(std::string_view target) override
@@ -208,6 +222,14 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::List:
+                value = handler.list(m_lists[event.index]);
+                break;
+            case Kind::ListItem: {
+                const KeptItem &kept = m_items[event.index];
+                value = handler.listItem({kept.list, kept.level, kept.marker, kept.markerProps});
+                break;
+            }
             case Kind::LinkStart:
                 value = handler.linkStart(m_strings[event.index]);
                 break;
@@ -240,7 +262,13 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
-                                     LinkStart, LinkEnd, NoteStart, NoteEnd, Picture };
+                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem, Picture };
+    struct KeptItem {
+        int list;
+        int level;
+        std::string marker;
+        CharProps markerProps;
+    };
     // A long document has many events, so each is small: properties are kept apart, once for a
     // stretch of events that share them, and text runs follow each other in one string.
     struct Event {
@@ -283,6 +311,8 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<ListDefinition> m_lists;
+    std::vector<KeptItem> m_items;
     std::vector<std::string> m_strings;   // links' targets and notes' marks
     std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
     std::vector<PictureInfo> m_pictures;

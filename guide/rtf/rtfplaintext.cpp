@@ -117,6 +117,31 @@ int PlainTextHandler::end(const ParaProps &)
     return 0;
 }
 
+int PlainTextHandler::list(const ListDefinition &definition)
+{
+    m_lists.define(definition);
+    return 0;
+}
+
+// An item is indented by four spaces a level and led by its marker and a space, as LibreOffice's
+// text export writes it: the writer's own marker when it wrote one, else the number its list counts.
+// An item whose marker is empty (a heading numbered by nothing) is written as it stands.
+int PlainTextHandler::listItem(const ListItem &item)
+{
+    const std::string counted = item.list != 0 ? m_lists.count(item.list, item.level) : std::string();
+    const std::string_view written = trimMarker(item.marker);
+    const std::string_view marker = written.empty() ? std::string_view(counted) : written;
+    if (marker.empty())
+        return 0;
+    const ListDefinition *definition = m_lists.find(item.list);
+    const int level = definition ? ListCounter::levelOf(*definition, item.level) : item.level;
+    write(std::string(static_cast<std::size_t>(level + 1) * 4, ' '));
+    write(marker);
+    write(" ");
+    m_lineOpen = true;
+    return 0;
+}
+
 // A note's text goes to its list, each note on lines of its own; the body goes on as it was after it.
 // Notes are few and short: each is looked at again as a whole when it ends.
 int PlainTextHandler::noteStart(NoteKind kind, std::string_view mark)

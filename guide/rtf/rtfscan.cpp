@@ -313,7 +313,7 @@ bool Reader::scanText()
             return false;
         }
         p = m_tokenizer.position();
-        if (!scanApplies())
+        if (!scanApplies() || m_state.lists.itemPending)
             break;
         followState();
     }

@@ -81,7 +81,8 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
                                     || word->action == Action::ColorTable
                                     || word->action == Action::TextDestination || word->action == Action::Field
                                     || word->action == Action::FieldInstruction || word->action == Action::FieldResult
-                                    || word->action == Action::Footnote || word->action == Action::Picture
+                                    || word->action == Action::Footnote
+                                    || word->action == Action::ListDestination || word->action == Action::Picture
                                     || word->action == Action::ShapePicture || word->action == Action::NonShapePicture
                                     || word->action == Action::Shape || word->action == Action::ShapeInstructions
                                     || word->action == Action::ShapeProperty || word->action == Action::ShapeValue
@@ -148,7 +149,7 @@ bool Reader::readUntil(std::size_t limit)
     for (;;) {
         if (m_tokenizer.position() >= limit)
             return true;
-        if (m_options.textScan && scanApplies() && (!scanText() || m_state.stack.empty()))
+        if (m_options.textScan && !m_state.lists.itemPending && scanApplies() && (!scanText() || m_state.stack.empty()))
             return false;
         if (m_run.size >= RUN_LIMIT && !flushText())
             return false;
@@ -245,6 +246,8 @@ bool Reader::flushText()
 
 void Reader::textByte(unsigned char b)
 {
+    if (m_state.group.destination >= Destination::ListText && listByte(b))
+        return;
     const int page = codePage();
     if (page == CODE_PAGE_UTF8) {
         if (m_state.highSurrogate) {
@@ -358,8 +361,10 @@ void Reader::codePoint(char32_t cp)
     case Destination::Text:
         if (m_state.group.hidden)
             return;
-        if (m_state.charsChanged)
+        if (m_state.charsChanged) {
+            startListItem();
             prepareRun();
+        }
         appendPoint(cp);
         m_state.paragraphOpen = true;
         return;
@@ -382,6 +387,9 @@ void Reader::codePoint(char32_t cp)
         }
         char bytes[4];
         m_state.instruction.append(bytes, writeUtf8(bytes, cp));
+        return;
+    default:
+        listCodePoint(cp);
         return;
     }
 }

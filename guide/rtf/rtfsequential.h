@@ -5,6 +5,7 @@
 
 #include "rtfbytes.h"
 #include "rtfcodepages.h"
+#include "rtflistread.h"
 #include "rtfreader.h"
 #include "rtftokenizer.h"
 #include "rtfwords.h"
@@ -29,6 +30,8 @@ namespace rtf::detail {
 // picture property of the shape ({\sp{\sn pib}{\sv ...}}).
 enum class Destination : std::uint8_t {
     Text, FontTable, ColorTable, FieldInstruction, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
+    // lists (rtfreader_lists.cpp), all after ListText: a marker, the tables, the old form's groups
+    ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
 };
 
 struct GroupState {
@@ -118,6 +121,8 @@ struct ReaderState {
     int rowCells = 0;                 // \cellx marks of the current row definition
     bool rowOpen = false;
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
+
+    ListReading lists;
 
     // fields and notes (rtffields.cpp)
     std::vector<MarkedGroup> marked;  // the open marked groups, innermost last
@@ -266,6 +271,21 @@ private:
     bool finishFont();
     void finishColor();
 
+    // lists (rtfreader_lists.cpp)
+    bool listDestination(int which);
+    bool listWord(const Word &word, const Token &token);
+    bool closeListGroup();
+    bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
+    bool listByte(unsigned char b);
+    bool listUnicode(std::int32_t value);
+    void listCodePoint(char32_t cp);
+    // Before a paragraph's first content: tells the handler of the list item it begins, if any. The
+    // text scan does not start while one is pending, and stops after the words that make one so.
+    RTF_ALWAYS_INLINE bool startListItem() { return !m_state.lists.itemPending || tellListItem(); }
+    bool tellListItem();
+    void noteListFont(const FontEntry &font);
+    SymbolFont symbolFontOf(int font) const;
+    std::string decodeListText(const std::u32string &codes, int font, bool lengthFirst) const;
     // fields and notes (rtffields.cpp)
     bool fieldOrNoteWord(const Word &word, const Token &token);
     bool markGroup(const MarkedGroup &entry);
@@ -345,6 +365,8 @@ RTF_ALWAYS_INLINE bool Reader::scanApplies()
 inline bool Reader::closeGroup()
 {
     const Destination closed = m_state.group.destination;
+    if (closed >= Destination::ListText) [[unlikely]]
+        return closeListGroup();
     const std::uint8_t marker = m_state.group.marker;
     if (m_state.stack.size() == 1)
         m_state.documentPara = m_state.group.para;   // what a last paragraph without \par ends with

@@ -75,6 +75,27 @@ public:
         events += "|E";
         return next();
     }
+    int list(const rtf::ListDefinition &definition) override
+    {
+        lists.push_back(definition);
+        events += "|D" + std::to_string(definition.id) + ":" + std::to_string(definition.levels.size());
+        return next();
+    }
+    int listItem(const rtf::ListItem &item) override
+    {
+        items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
+        events += "|I" + std::to_string(item.list) + "." + std::to_string(item.level) + "'" + std::string(item.marker) + "'";
+        return next();
+    }
+
+    struct Item {
+        int list;
+        int level;
+        std::string marker;
+        rtf::CharProps markerProps;
+    };
+    std::vector<rtf::ListDefinition> lists;
+    std::vector<Item> items;
     int linkStart(std::string_view target) override
     {
         events += "|A" + std::string(target) + ":";
@@ -195,6 +216,8 @@ public:
             add("sa" + std::to_string(p.spaceAfter));
         if (p.inTable)
             add("intbl");
+        if (p.list)
+            add("ls" + std::to_string(p.list) + "." + std::to_string(p.listLevel));
         if (p.lineSpacing)
             add("sl" + std::to_string(p.lineSpacing));
         if (p.lineMultiple)

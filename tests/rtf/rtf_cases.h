@@ -204,7 +204,7 @@ inline const TextCase DESTINATION_CASES[] = {
     {"SkippedGroupWithBinaryOfMinusCount", "{\\rtf1 a{\\pict\\bin-5 }b}", "ab\n"},
     {"FieldShowsItsResult", "{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt link}} now}", "see link now\n"},
     {"FieldInstructionWithoutStar", "{\\rtf1 p.{\\field{\\fldinst PAGE}{\\fldrslt 7}}}", "p.7\n"},
-    {"ListTextIsShown", "{\\rtf1{\\listtext \\'95\\tab}item}", "•\titem\n"},
+    {"ListTextLeadsItsParagraph", "{\\rtf1{\\listtext \\'95\\tab}item}", "    • item\n"},
     {"HiddenText", "{\\rtf1 a{\\v hidden}b\\v c\\v0 d}", "abd\n"},
     {"UnknownWordsAreIgnored", "{\\rtf1 a\\foo b\\bar12 c\\" + std::string(40, 'z') + " d}", "abcd\n"},
 };
@@ -329,6 +329,58 @@ inline const EventCase PICTURE_CASES[] = {
     {"PictureInDocumentGroupIsNoGroup", "{\\rtf1\\pict 41}", "[]41|E"},
 };
 
+// Lists: the markers and numbers that lead items, in both of RTF's forms, and lists with bad
+// references, which read as well as they can and never stop the reader.
+
+inline const std::string LIST_TABLE = "{\\*\\listtable{\\list\\listtemplateid1"
+                                      "{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+                                      "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01);}{\\levelnumbers\\'01;}\\fi-360\\li1440}"
+                                      "\\listid7}}"
+                                      "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+
+inline const TextCase LIST_CASES[] = {
+    {"NumbersComeFromTheListWhenTheMarkerIsBlank",
+     "{\\rtf1" + LIST_TABLE + "{\\listtext\\tab}\\ls1 uno\\par{\\listtext\\tab}\\ls1\\ilvl1 sub\\par{\\listtext\\tab}\\pard\\ls1 dos\\par}",
+     "    1. uno\n        a) sub\n    2. dos\n"},
+    {"TheWritersMarkerWinsOverTheCount", "{\\rtf1" + LIST_TABLE + "{\\listtext 9.\\tab}\\ls1 uno\\par}", "    9. uno\n"},
+    {"ListContinuesAfterOtherParagraphs",
+     "{\\rtf1" + LIST_TABLE + "\\ls1 uno\\par\\pard medio\\par\\ls1 dos\\par}", "    1. uno\nmedio\n    2. dos\n"},
+    {"ParagraphsAfterAnItemStayInItsList", "{\\rtf1" + LIST_TABLE + "\\ls1 uno\\par dos\\par}", "    1. uno\n    2. dos\n"},
+    {"StartOverride",
+     "{\\rtf1" + LIST_TABLE + "{\\*\\listoverridetable{\\listoverride\\listid7{\\lfolevel\\listoverridestartat\\levelstartat4}\\ls2}}\\ls2 a\\par b\\par}",
+     "    4. a\n    5. b\n"},
+    {"OldFormNumbers", "{\\rtf1{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxta .}}uno\\par dos\\par\\pard fin\\par}",
+     "    IV. uno\n    V. dos\nfin\n"},
+    {"OldFormBulletInSymbol", "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}uno\\par}", "    • uno\n"},
+    {"OldFormTextWins", "{\\rtf1{\\pntext\\f0 b)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta )}}uno\\par}", "    b) uno\n"},
+    {"WingdingsMarkerThroughItsOwnTable", "{\\rtf1{\\fonttbl{\\f2\\fcharset2 Wingdings;}}{\\listtext\\f2 \\'a7\\tab}uno\\par}", "    ▪ uno\n"},
+    {"PrivateUseMarkerFromTheLevelText",
+     "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Symbol;}}{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}\\listid3}}"
+     "{\\*\\listoverridetable{\\listoverride\\listid3\\ls1}}{\\listtext\\f0 \\u61623 ?\\tab}\\ls1 uno\\par}",
+     "    • uno\n"},
+    {"MarkerOfOnlyATabIsNoMarker",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+     "{\\listtext\\tab}\\ls1\\li432\\fi-432 Titulo\\par}",
+     "Titulo\n"},
+    // Bad references
+    {"UndefinedOverride", "{\\rtf1" + LIST_TABLE + "{\\listtext 3.\\tab}\\ls9 uno\\par\\ls9 dos\\par}", "    3. uno\ndos\n"},
+    {"LevelFarBeyondNine", "{\\rtf1" + LIST_TABLE + "\\ls1\\ilvl99 uno\\par}", "        a) uno\n"},
+    {"ListTableWithoutLevels",
+     "{\\rtf1{\\*\\listtable{\\list\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\ls1 uno\\par}", "uno\n"},
+    {"LevelTextLongerThanItsLength",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.xyz;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 uno\\par}",
+     "    1. uno\n"},
+    {"LevelTextShorterThanItsLength",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'09\\'00);}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 uno\\par}",
+     "    1) uno\n"},
+    {"LevelNumberOfADeeperLevel",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'03\\'00.\\'08;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 uno\\par}",
+     "    1. uno\n"},
+    {"OverrideOfAnUnknownList", "{\\rtf1{\\*\\listoverridetable{\\listoverride\\listid404\\ls1}}{\\listtext -\\tab}\\ls1 uno\\par}", "    - uno\n"},
+    {"ListWordsOutsideTheirTables", "{\\rtf1 a\\listid3\\levelnfc2\\pnlvlblt\\pndec\\ls0 b\\par}", "ab\n"},
+    {"MarkerInTheMiddleOfAParagraph", "{\\rtf1 a{\\listtext x\\tab}b\\par}", "ab\n"},
+};
+
 // Fields and notes: links around their results, SYMBOL fields, notes apart from the body
 
 inline const EventCase FIELD_NOTE_CASES[] = {
@@ -430,6 +482,7 @@ inline std::vector<std::string> everyCaseDocument()
     add(FORMATTING_CASES);
     add(PICTURE_CASES);
     add(ERROR_CASES);
+    add(LIST_CASES);
     add(FIELD_NOTE_CASES);
     return inputs;
 }

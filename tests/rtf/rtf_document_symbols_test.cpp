@@ -9,6 +9,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextList>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +42,21 @@ protected:
     QTextDocument document;
 };
 
-// The marks and the fonts that wrote them; each mark is followed by a tab in its own run.
+// The marks written as text and the fonts that wrote them; a list marker is followed by a tab in
+// its own run. The • and ▪ bullets are drawn by Qt's own list styles instead (ListDisc, ListSquare).
 const char *const MARKS[][2] = {
-    {"•\t", "Symbol"}, {"▪\t", "Wingdings"}, {"➢\t", "Wingdings"}, {"✓\t", "Wingdings"}, {"☺", "Wingdings"}, {"α", "Symbol"},
+    {"➢\t", "Wingdings"}, {"✓\t", "Wingdings"}, {"☺", "Wingdings"}, {"α", "Symbol"},
 };
 
 TEST_F(SymbolBullets, MarksNameNoSymbolFontAndTheTextKeepsItsOwn)
 {
+    for (const auto &[text, style] : {std::pair{"Punto de Symbol", QTextListFormat::ListDisc}, std::pair{"Cuadrado", QTextListFormat::ListSquare}}) {
+        const QTextFragment found = fragment(QString::fromUtf8(text));
+        ASSERT_TRUE(found.isValid()) << text;
+        const QTextList *list = document.findBlock(found.position()).textList();
+        ASSERT_NE(list, nullptr) << text;
+        EXPECT_EQ(list->format().style(), style) << text;
+    }
     for (const auto &[mark, font] : MARKS) {
         const QTextFragment found = fragment(QString::fromUtf8(mark));
         ASSERT_TRUE(found.isValid()) << mark;

@@ -1,8 +1,9 @@
 // The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
-// table cells separated by tabs and rows by line ends, footnotes and then endnotes after the body
-// behind an empty line. Used by rtf2text, the tests and the benchmark.
+// table cells separated by tabs and rows by line ends, list items led by their markers, footnotes
+// and then endnotes after the body behind an empty line. Used by rtf2text, the tests and the benchmark.
 #pragma once
 
+#include "rtflists.h"
 #include "rtfreader.h"
 
 #include <string>
@@ -34,6 +35,8 @@ public:
     int cellEnd(const ParaProps &props) override;
     int rowEnd() override;
     int end(const ParaProps &props) override;
+    int list(const ListDefinition &definition) override;
+    int listItem(const ListItem &item) override;
     int noteStart(NoteKind kind, std::string_view mark) override;
     int noteEnd() override;
 
@@ -48,6 +51,7 @@ private:
     bool m_cellPending = false;   // a cell ended; its tab is written once more content follows
     bool m_cellParagraphPending = false;   // a paragraph in a cell ended; a space if more follows
     bool m_lineOpen = false;      // text since the last line end
+    ListCounter m_lists;
     // The notes' text, kept until the body's end; m_note is where the open note goes, if any.
     std::string m_footnotes;
     std::string m_endnotes;

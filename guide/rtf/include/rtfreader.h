@@ -53,6 +53,8 @@ struct ParaProps {
     int spaceBefore = 0;    // \sb
     int spaceAfter = 0;     // \sa
     bool inTable = false;   // \intbl
+    std::uint8_t listLevel = 0;   // \ilvl: its level in its list, 0 to 8
+    int list = 0;           // the list the paragraph is an item of (ListDefinition::id), 0: none
     bool lineMultiple = false;          // \slmult1: lineSpacing counts 240ths of a single line
     std::int16_t shadingBackground = -1;  // \cbpat: index into the colour table, -1 when not set
     std::int16_t shadingPattern = -1;     // \cfpat: the colour blended over it, -1 when not set
@@ -60,6 +62,42 @@ struct ParaProps {
     int lineSpacing = 0;    // \sl: 0 single; at least N when positive, exactly -N when negative
 
     bool operator==(const ParaProps &) const = default;
+};
+
+// How a list level numbers its items (\levelnfc, or \pndec and its kin in the old form).
+enum class ListStyle : std::uint8_t { None, Bullet, Decimal, UpperRoman, LowerRoman, UpperLetter, LowerLetter };
+
+// One level of a list. `text` is what an item's marker shows, in UTF-8, with the number of level N
+// (0 to 8) written as the byte N; symbol-font characters are already mapped to Unicode.
+struct ListLevel {
+    ListStyle style = ListStyle::Decimal;
+    int start = 1;          // \levelstartat, or an override's start
+    std::string text;
+    int font = -1;          // the level's \f: the font its marker is drawn in, -1 when none
+    int leftIndent = 0;     // the level's \li and \fi, in twips
+    int firstIndent = 0;
+
+    bool operator==(const ListLevel &) const = default;
+};
+
+// A list as paragraphs refer to it: a \listoverride (\ls N) resolved to the levels of its \list,
+// with the override's start numbers applied, or a list in the old \pn form.
+struct ListDefinition {
+    int id = 0;             // what ParaProps::list holds: N of \lsN, or a negative number for an old-form list
+    int listId = 0;         // the \listid it overrides: overrides of one list count their items together
+    bool restarts = false;  // the override sets start numbers of its own, so it counts alone
+    std::vector<ListLevel> levels;   // up to 9; may be empty when the document defines none
+
+    bool operator==(const ListDefinition &) const = default;
+};
+
+// The start of a paragraph that is a list item, told before its first text.
+struct ListItem {
+    int list = 0;           // ParaProps::list of the paragraph (0 when only a marker was written)
+    int level = 0;          // ParaProps::listLevel
+    std::string_view marker;   // the marker the writer put before it ({\listtext} or {\pntext}),
+                               // UTF-8 with its tab; empty when it wrote none or only blanks
+    CharProps markerProps;  // the marker's character properties
 };
 
 enum class TabKind : std::uint8_t { Left, Center, Right, Decimal, Bar };
@@ -144,6 +182,13 @@ public:
     // last paragraph without its own \par ended with.
     virtual int end(const ParaProps &props) { (void)props; return 0; }
 
+    // A list definition, once each, before any paragraph refers to it: one per \listoverride of the
+    // document's override table, and one per list in the old \pn form when its first item comes.
+    virtual int list(const ListDefinition &definition) { (void)definition; return 0; }
+    // A paragraph that is a list item (or has a writer's marker) begins: told before its first
+    // text, line break or end. A handler may draw the writer's marker or number the item itself
+    // from the list's definition.
+    virtual int listItem(const ListItem &item) { (void)item; return 0; }
     // A hyperlink's visible text follows, up to linkEnd(): `target` is the field's address
     // (UTF-8, "#name" for a place in the document itself, "address#name" with both). Links do not
     // nest, and the calls always come in pairs; a note that begins inside a link is no part of it.

@@ -1,0 +1,57 @@
+// Lists in the Qt builder: the reader's list definitions and items become QTextList objects, one per
+// list level as the document nests them, with Qt's marker style where Qt can draw the marker the
+// document names, and a marker of our own in the item's text where it cannot.
+#pragma once
+
+#include "rtflists.h"
+
+#include <QTextCharFormat>
+#include <QTextFormat>
+#include <QTextListFormat>
+
+#include <map>
+#include <utility>
+
+class QTextCursor;
+class QTextList;
+
+namespace rtfdocument {
+
+// On a QTextListFormat whose markers we write ourselves (Qt draws none, its style is undefined):
+// the QTextListFormat::Style the document's level asks for.
+inline constexpr int LIST_STYLE_PROPERTY = QTextFormat::UserProperty + 0x4C00;
+// On the character format of a marker we write ourselves at the start of an item: true.
+inline constexpr int LIST_MARKER_PROPERTY = QTextFormat::UserProperty + 0x4C01;
+
+class ListBuilder {
+public:
+    void define(const rtf::ListDefinition &definition) { m_counter.define(definition); }
+
+    // A list item begins; `cursor` is at the start of its block. Counts it, finds or opens its
+    // QTextList and, when Qt will not draw its marker, writes the marker and a tab there.
+    // Returns whether something was written.
+    bool beginItem(QTextCursor &cursor, const rtf::ListItem &item, const QTextCharFormat &markerFormat);
+    // The item's block has its paragraph format (from `leftIndent`, `firstIndent`, in twips):
+    // puts it in its list and sets the indents the marker needs. Nothing when no item began.
+    void endItem(QTextCursor &cursor, int leftIndent, int firstIndent);
+
+private:
+    struct Open {
+        QTextList *list = nullptr;   // made with its first block; owned by the document
+        QTextListFormat format;
+        bool qtDraws = false;        // Qt draws the marker from the list's style
+    };
+    using Key = std::pair<std::pair<bool, int>, int>;   // how the list counts, and the level
+
+    Open &openList(const rtf::ListDefinition &definition, int level, int id);
+
+    rtf::ListCounter m_counter;
+    std::map<Key, Open> m_lists;
+    bool m_pending = false;       // an item began and its block has not ended
+    bool m_listed = false;        // it belongs to a list of m_lists
+    Key m_key;                    // which
+    bool m_qtDraws = false;
+    bool m_ownMarker = false;     // we wrote its marker
+};
+
+} // namespace rtfdocument

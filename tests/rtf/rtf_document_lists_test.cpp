@@ -1,0 +1,168 @@
+// Tests of lists in the Qt builder: the writers' list documents read into a QTextDocument, each item
+// checked for its QTextList, the marker style Qt draws or the marker we write, its number, and the
+// indents that place its text. Runs on the offscreen platform.
+#include "rtfdocument.h"
+#include "rtfdocument_lists.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+QByteArray writerFile(const std::string &name)
+{
+    QFile file(QString::fromStdString(std::string(RTF_TEST_DATA) + "/writers/" + name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The block whose text is `text`, after a marker of ours and its tab when it has one.
+QTextBlock blockOf(const QTextDocument &document, const QString &text)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString content = block.text();
+        if (content == text || (content.endsWith(QLatin1Char('\t') + text) && content.count(QLatin1Char('\t')) == 1))
+            return block;
+    }
+    return {};
+}
+
+constexpr int NOT_LISTED = 1;   // no QTextListFormat::Style has this value
+
+struct ItemCase {
+    std::string name;
+    std::string file;
+    QString text;              // the item's own text
+    int style;                 // the QTextListFormat::Style of its list (that the document asks for), or NOT_LISTED
+    bool qtDraws;              // Qt draws the marker; otherwise the block starts with ours
+    QString marker;            // what the item's marker reads: Qt's itemText(), or ours without its tab
+    int count;                 // items in its QTextList
+    qreal leftMargin;          // pixels: the text's indent
+    qreal textIndent;          // pixels: the first line's, relative to it
+};
+
+void PrintTo(const ItemCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class ListItems : public testing::TestWithParam<ItemCase> {};
+
+TEST_P(ListItems, AreInTheirListWithTheirMarkerAndIndent)
+{
+    const ItemCase &row = GetParam();
+    QTextDocument document;
+    QString error;
+    ASSERT_TRUE(readRtfInto(&document, writerFile(row.file), &error)) << error.toStdString();
+    const QTextBlock block = blockOf(document, row.text);
+    ASSERT_TRUE(block.isValid()) << "no block " << row.text.toStdString() << " in " << document.toPlainText().toStdString();
+    EXPECT_NEAR(block.blockFormat().leftMargin(), row.leftMargin, 0.1);
+    EXPECT_NEAR(block.blockFormat().textIndent(), row.textIndent, 0.1);
+    QTextList *list = block.textList();
+    if (row.style == NOT_LISTED) {
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(block.text(), row.marker.isEmpty() ? row.text : row.marker + QLatin1Char('\t') + row.text);
+        return;
+    }
+    ASSERT_NE(list, nullptr);
+    const QTextListFormat format = list->format();
+    EXPECT_EQ(list->count(), row.count);
+    if (row.qtDraws) {
+        EXPECT_EQ(format.style(), row.style);
+        if (!row.marker.isEmpty()) {
+            EXPECT_EQ(list->itemText(block), row.marker);
+        }
+        EXPECT_EQ(block.text(), row.text) << "Qt draws the marker; none is written";
+    } else {
+        EXPECT_EQ(format.style(), QTextListFormat::ListStyleUndefined) << "Qt draws nothing of its own";
+        EXPECT_EQ(format.intProperty(rtfdocument::LIST_STYLE_PROPERTY), row.style);
+        EXPECT_EQ(block.text(), row.marker + QLatin1Char('\t') + row.text);
+        EXPECT_TRUE(block.begin().fragment().charFormat().boolProperty(rtfdocument::LIST_MARKER_PROPERTY));
+        // The tab reaches the hanging indent, or with a first line right of the others the next
+        // default stop (a multiple of 48 pixels from the margin).
+        const qreal start = row.leftMargin + row.textIndent;
+        const qreal stop = row.textIndent < 0 ? row.leftMargin : (std::floor(start / 48) + 1) * 48;
+        ASSERT_FALSE(block.blockFormat().tabPositions().isEmpty());
+        EXPECT_NEAR(block.blockFormat().tabPositions()[0].position, stop - start, 0.1);
+    }
+}
+
+using F = QTextListFormat;
+const ItemCase ITEM_CASES[] = {
+    {"BulletsOfOneLevelAreOneList", "lo-bullets.rtf", "Manzana", F::ListDisc, true, "", 3, 48, 0},
+    {"SecondLevelIsCircle", "lo-bullets.rtf", "Pera limonera", F::ListCircle, true, "", 2, 96, 0},
+    {"ThirdLevelIsSquare", "lo-bullets.rtf", "Madura en julio", F::ListSquare, true, "", 1, 144, 0},
+    {"ListFromFourNumberedByUs", "lo-numbered-start.rtf", "Buscar la sustancia", F::ListDecimal, false, "5.", 3, 48, -24},
+    {"UpperRoman", "lo-numbered-nested.rtf", "Bases", F::ListUpperRoman, true, "II.", 2, 48, 0},
+    {"LowerLetterWithParenthesis", "lo-numbered-nested.rtf", "Inorgánicos", F::ListLowerAlpha, true, "b)", 2, 96, 0},
+    {"LowerRoman", "lo-numbered-nested.rtf", "Cítrico", F::ListLowerRoman, true, "ii.", 2, 144, 0},
+    {"SecondListUpperLetter", "lo-numbered-nested.rtf", "Fuentes", F::ListUpperAlpha, true, "B.", 2, 48, 0},
+    {"NumberOfTheLevelAboveAsPrefix", "abw-numbered.rtf", "Por fórmula", F::ListDecimal, true, "2.2.", 2, 96, 0},
+    {"ItemsAcrossANestedListStayInOne", "abw-numbered.rtf", "Leer la descripción", F::ListDecimal, true, "3.", 3, 48, 0},
+    {"HeadingNumberedByItsOutline", "lo-headings.rtf", "Términos", F::ListDecimal, true, "1.2.", 2, 48, 0},
+    {"HeadingWithoutNumberStartsAtTheMargin", "lo-headings-plain.rtf", "Alcance", NOT_LISTED, false, "", 0, 48, -48},
+    {"OldFormBullets", "hand-pn-lists.rtf", "Uva", F::ListDisc, true, "", 3, 48, 0},
+    {"OldFormDecimal", "hand-pn-lists.rtf", "Leer la descripción", F::ListDecimal, true, "3.", 3, 48, 0},
+    {"OldFormLetters", "hand-pn-lists.rtf", "Fuentes", F::ListLowerAlpha, true, "b)", 2, 48, 0},
+    {"OldFormRomanFromFour", "hand-pn-lists.rtf", "Riesgos", F::ListUpperRoman, false, "V.", 2, 48, -24},
+    {"WordPadEngineFirstLineRightOfTheOthers", "wine-pn-lists.rtf", "Pera", F::ListDisc, true, "", 3, 96, 0},
+    {"WordPadEngineRomanFromFour", "wine-pn-lists.rtf", "Riesgos", F::ListUpperRoman, false, "V.", 2, 24, 24},
+    {"WingdingsSquare", "hand-symbol-bullets.rtf", "Cuadrado", F::ListSquare, true, "", 1, 48, 0},
+    {"ArrowheadQtHasNoStyleFor", "hand-symbol-bullets.rtf", "Punta de flecha", F::ListDisc, false, "➢", 1, 96, -24},
+    {"PrivateUseBulletFromItsLevel", "hand-symbol-bullets.rtf", "Código privado sin fuente de símbolos", F::ListDisc, true, "", 2, 48, 0},
+    {"TypedMarkersAreText", "pandoc-lists.rtf", "Manzana", NOT_LISTED, false, "•", 0, 24, -24},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, ListItems, testing::ValuesIn(ITEM_CASES), [](const auto &info) { return info.param.name; });
+
+TEST(ListItemsApart, ItemsSeparatedByAParagraphContinueOneList)
+{
+    const std::string rtf = "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}\\li720\\fi-360}\\listid1}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                            "\\ls1\\li720\\fi-360 uno\\par\\pard medio\\par\\ls1\\li720\\fi-360 dos\\par}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    const QTextBlock first = blockOf(document, QStringLiteral("uno"));
+    const QTextBlock between = blockOf(document, QStringLiteral("medio"));
+    const QTextBlock second = blockOf(document, QStringLiteral("dos"));
+    ASSERT_NE(first.textList(), nullptr);
+    EXPECT_EQ(between.textList(), nullptr);
+    EXPECT_EQ(second.textList(), first.textList());
+    EXPECT_EQ(first.textList()->itemText(second), QStringLiteral("2."));
+}
+
+// Bad references build what can be built and never crash.
+TEST(ListItemsApart, BadReferencesStillBuildTheText)
+{
+    const std::string cases[] = {
+        "{\\rtf1{\\listtext 3.\\tab}\\ls9 uno\\par\\ls9\\ilvl99 dos\\par}",
+        "{\\rtf1{\\*\\listtable{\\list\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls1}}\\ls1\\ilvl4 uno\\par}",
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel{\\leveltext\\'09\\'00\\'05;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\ls1 uno\\par}",
+        "{\\rtf1\\trowd\\cellx1000{\\listtext -\\tab}\\intbl\\ls1 uno\\cell\\row}",
+    };
+    for (const std::string &rtf : cases) {
+        SCOPED_TRACE(rtf);
+        QTextDocument document;
+        EXPECT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+        EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("uno")));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // CTest sets the offscreen platform; test discovery and hand runs without a display get it too.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
