@@ -6,6 +6,7 @@
 
 #include "rtfdocument_lists.h"
 #include "rtfdocument_picture.h"
+#include "rtfdocument_tables.h"
 #include "rtfreader.h"
 
 #include <QColor>
@@ -59,7 +60,7 @@ bool drawsInItsOwnFace(const rtf::FontEntry &font)
 
 class DocumentBuilder : public rtf::Handler {
 public:
-    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document), m_document(document) {}
+    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document), m_tables(m_cursor, m_colors), m_document(document) {}
 
     int font(const rtf::FontEntry &entry) override
     {
@@ -98,44 +99,41 @@ public:
         return 0;
     }
 
+    int rowDefinition(const rtf::RowDefinition &row) override
+    {
+        m_tables.rowDefinition(row);
+        return 0;
+    }
+
     int rowStart(int cells) override
     {
-        if (m_table) {
-            m_table->appendRows(1);
-            ++m_row;
-            if (cells > m_table->columns())
-                m_table->appendColumns(cells - m_table->columns());
-        } else {
-            // Inserted at the end of the last block, the table follows it; Qt keeps a block before
-            // and after every table, so a table at the very start has an empty block before it.
-            QTextTableFormat format;
-            format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-            format.setCellPadding(2);
-            format.setCellSpacing(0);
-            m_table = m_cursor.insertTable(1, cells, format);
-            m_row = 0;
-        }
-        m_column = 0;
-        m_inRow = true;
-        m_cellPending = false;
-        m_needBlock = false;
-        m_cursor = m_table->cellAt(m_row, 0).firstCursorPosition();
+        const TableBuilder::Move move = m_tables.rowStart(cells);
+        if (move == TableBuilder::Move::Stay)
+            return 0;
+        m_needBlock = move == TableBuilder::Move::Append;
+        m_joined = m_needBlock;
+        m_blockHasContent = false;
         return 0;
     }
 
     int cellEnd(const rtf::ParaProps &props) override
     {
-        prepare();
-        m_cursor.setBlockFormat(blockFormat(props));
-        m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
-        m_cellPending = true;
+        prepare(false);
+        if (m_joined) {
+            // An empty cell merged into another: it adds no paragraph there.
+            m_joined = false;
+            m_needBlock = false;
+        } else {
+            m_cursor.setBlockFormat(blockFormat(props));
+            m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
+        }
+        m_tables.cellEnd();
         return 0;
     }
 
     int rowEnd() override
     {
-        m_inRow = false;
-        m_cellPending = false;
+        m_tables.rowEnd();
         return 0;
     }
 
@@ -168,7 +166,7 @@ public:
 
     int end(const rtf::ParaProps &props) override
     {
-        if (!m_needBlock && m_blockHasContent && !m_table) {
+        if (!m_needBlock && m_blockHasContent && !m_tables.active()) {
             m_cursor.setBlockFormat(blockFormat(props));
             m_lists.endItem(m_cursor, props.leftIndent, props.firstIndent);
         }
@@ -207,23 +205,26 @@ public:
 
 private:
     // Puts the cursor where the next content goes: the next cell of a row, after a finished table,
-    // or into a new block after a finished paragraph.
-    void prepare()
+    // or into a new block after a finished paragraph. A cell merged into another gets its new block
+    // only once it has `content`.
+    void prepare(bool content = true)
     {
-        if (m_table && m_inRow && m_cellPending) {
-            m_cellPending = false;
-            ++m_column;
-            if (m_column >= m_table->columns())
-                m_table->appendColumns(1);
-            m_cursor = m_table->cellAt(m_row, m_column).firstCursorPosition();
-            m_needBlock = false;
-        } else if (m_table && !m_inRow) {
-            // Qt keeps an empty block after every table; the text that follows goes there.
-            m_cursor.setPosition(m_table->lastPosition() + 1);
-            m_table = nullptr;
+        switch (m_tables.prepare()) {
+        case TableBuilder::Move::Stay:
+            break;
+        case TableBuilder::Move::Fresh:
             m_needBlock = false;
             m_blockHasContent = false;
+            break;
+        case TableBuilder::Move::Append:
+            // A merged cell's content goes after what the cell it was merged into holds.
+            m_needBlock = true;
+            m_joined = true;
+            break;
         }
+        if (m_joined && !content)
+            return;
+        m_joined = false;
         if (m_needBlock) {
             m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
             m_needBlock = false;
@@ -312,11 +313,8 @@ private:
     std::vector<rtf::TabStop> m_tabStops;   // told for the paragraph that ends next
     bool m_needBlock = false;        // a paragraph ended; a new block opens with the next content
     bool m_blockHasContent = false;
-    QTextTable *m_table = nullptr;   // the table being filled, owned by the document
-    int m_row = 0;
-    int m_column = 0;
-    bool m_inRow = false;
-    bool m_cellPending = false;      // a cell ended; the next content goes to the next cell
+    TableBuilder m_tables;           // after m_cursor and m_colors, which it uses
+    bool m_joined = false;           // the cursor is in a merged cell that has had no content of its own
     rtfdocument::ListBuilder m_lists;
     QTextDocument *m_document;       // the document being built, which holds the pictures
     int m_pictures = 0;              // the pictures added as resources so far
@@ -330,11 +328,8 @@ private:
         QTextCursor cursor;
         bool needBlock = false;
         bool blockHasContent = false;
-        QTextTable *table = nullptr;
-        int row = 0;
-        int column = 0;
-        bool inRow = false;
-        bool cellPending = false;
+        TableBuilder::Saved tables;
+        bool joined = false;
         QString linkTarget;
     };
     Place swapPlace(Place place);
@@ -349,15 +344,12 @@ private:
 
 DocumentBuilder::Place DocumentBuilder::swapPlace(Place place)
 {
-    Place old{m_cursor, m_needBlock, m_blockHasContent, m_table, m_row, m_column, m_inRow, m_cellPending, m_linkTarget};
+    Place old{m_cursor, m_needBlock, m_blockHasContent, m_tables.setAside(), m_joined, m_linkTarget};
     m_cursor = place.cursor;
     m_needBlock = place.needBlock;
     m_blockHasContent = place.blockHasContent;
-    m_table = place.table;
-    m_row = place.row;
-    m_column = place.column;
-    m_inRow = place.inRow;
-    m_cellPending = place.cellPending;
+    m_tables.takeBack(std::move(place.tables));
+    m_joined = place.joined;
     m_linkTarget = place.linkTarget;
     return old;
 }

@@ -249,7 +249,7 @@ RTF_ALWAYS_INLINE bool Reader::headerWord(const Word &word, const Token &token)
     return true;
 }
 
-// Paragraph and line ends, tabs, and the nested tables flattened into them.
+// Paragraph and line ends, and tabs.
 RTF_ALWAYS_INLINE bool Reader::breakWord(Action action)
 {
     const bool shown = m_state.group.destination == Destination::Text && !m_state.group.hidden;
@@ -270,43 +270,48 @@ RTF_ALWAYS_INLINE bool Reader::breakWord(Action action)
         replaceUnfinishedCharacter();
         codePoint('\t');
         return true;
-    case Action::NestedCell:
-        // Tables inside tables are flattened: their cells become tab-separated text of the outer cell.
-        replaceUnfinishedCharacter();
-        codePoint('\t');
+    default:
         return true;
-    default:   // Action::NestedRow
-        if (!shown)
-            return true;
-        replaceUnfinishedCharacter();
-        if (!flushText())
-            return false;
-        return goOnAfter(m_handler->lineBreak(m_state.group.chars));
     }
 }
 
 // Row definitions, and the ends of cells and rows. A \cell or \row is table content even when
-// \intbl was left out.
-RTF_ALWAYS_INLINE bool Reader::tableWord(Action action)
+// \intbl was left out; both belong to the outermost table, and end any row nested in it.
+RTF_ALWAYS_INLINE bool Reader::tableWord(Action action, std::int32_t param)
 {
     switch (action) {
-    case Action::RowDefinition:
-        m_state.rowCells = 0;
+    case Action::RowDefinition: {
+        // Anew, but in the cells' memory: documents define every row again.
+        RowDefinition &row = definitionBeingWritten();
+        std::vector<CellDefinition> cells = std::move(row.cells);
+        cells.clear();
+        row = RowDefinition{};
+        row.cells = std::move(cells);
+        m_state.cell = CellDefinition{};
+        m_state.borderTarget = 0;
         return true;
-    case Action::CellBoundary:
-        if (m_state.rowCells < MAX_ROW_CELLS)
-            ++m_state.rowCells;
+    }
+    case Action::CellBoundary: {
+        RowDefinition &row = definitionBeingWritten();
+        m_state.cell.boundary = clampTwips(param);
+        if (row.cells.size() < static_cast<std::size_t>(MAX_ROW_CELLS))
+            row.cells.push_back(m_state.cell);
+        m_state.cell = CellDefinition{};
+        m_state.borderTarget = 0;
         return true;
+    }
     default:
         break;
     }
     if (m_state.group.destination != Destination::Text)
         return true;
+    if (m_state.inNote)   // a note has no rows of its own: its cells are paragraphs
+        return action == Action::Cell ? breakParagraph() : true;
     replaceUnfinishedCharacter();
     if (!flushText())
         return false;
     m_state.group.para.inTable = true;
-    if (!startRowIfNeeded())
+    if (!reachDepth(1))
         return false;
     if (action == Action::Cell && !startListItem())
         return false;
@@ -317,8 +322,7 @@ RTF_ALWAYS_INLINE bool Reader::tableWord(Action action)
         m_state.charsChanged |= m_state.lists.itemPending;
         return deliverTabStops() && goOnAfter(m_handler->cellEnd(m_state.group.para));
     }
-    m_state.rowOpen = false;
-    return goOnAfter(m_handler->rowEnd());
+    return endRow();
 }
 
 // Characters named by a word (\emdash, \bullet) and \uN.
@@ -361,14 +365,18 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::Par:
     case Action::Line:
     case Action::Tab:
+        return breakWord(word.action);
     case Action::NestedCell:
     case Action::NestedRow:
-        return breakWord(word.action);
+    case Action::NestTableProps:
+        return nestedTableWord(word.action);
+    case Action::TableProperty:
+        return tableProperty(word, token);
     case Action::RowDefinition:
     case Action::CellBoundary:
     case Action::Cell:
     case Action::Row:
-        return tableWord(word.action);
+        return tableWord(word.action, token.parameter);
     case Action::Character:
     case Action::Unicode:
         return characterWord(word, token);
@@ -456,23 +464,20 @@ bool Reader::enterContent()
 
 bool Reader::startRowIfNeeded()
 {
-    if (!m_state.group.para.inTable || m_state.rowOpen || m_state.inNote)
+    if (m_state.inNote)
         return true;
-    if (!flushText())
-        return false;
-    m_state.rowOpen = true;
-    return goOnAfter(m_handler->rowStart(std::max(m_state.rowCells, 1)));
+    const int depth = tableDepth(m_state.group.para);
+    return m_state.openRows >= depth || reachDepth(depth);
 }
 
-// A row left without its \row is closed when a paragraph outside any table begins.
+// A row left without its \row is closed when a paragraph outside it begins: outside any table, or
+// in a table less deep than the row.
 bool Reader::endRowIfOutside()
 {
-    if (!m_state.rowOpen || m_state.group.para.inTable || m_state.inNote)
+    if (m_state.inNote)
         return true;
-    if (!flushText())
-        return false;
-    m_state.rowOpen = false;
-    return goOnAfter(m_handler->rowEnd());
+    const int depth = tableDepth(m_state.group.para);
+    return m_state.openRows <= depth || reachDepth(depth);
 }
 
 bool Reader::breakParagraph()

@@ -61,6 +61,7 @@ public:
         m_paras.clear();
         m_fonts.clear();
         m_colorTables.clear();
+        m_rows.clear();
         m_lists.clear();
         m_items.clear();
         m_strings.clear();
@@ -129,6 +130,12 @@ public:
     int rowEnd() override
     {
         add(Kind::RowEnd, 0);
+        return full() ? 1 : 0;
+    }
+    int rowDefinition(const RowDefinition &row) override
+    {
+        add(Kind::RowDefinition, m_rows.size());
+        m_rows.push_back(row);
         return full() ? 1 : 0;
     }
     int end(const ParaProps &props) override
@@ -222,6 +229,9 @@ public:
             case Kind::End:
                 value = handler.end(m_paras[event.index]);
                 break;
+            case Kind::RowDefinition:
+                value = handler.rowDefinition(m_rows[event.index]);
+                break;
             case Kind::List:
                 value = handler.list(m_lists[event.index]);
                 break;
@@ -262,7 +272,7 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
-                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem, Picture };
+                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem, RowDefinition, Picture };
     struct KeptItem {
         int list;
         int level;
@@ -311,6 +321,7 @@ private:
     std::vector<ParaProps> m_paras;
     std::vector<FontEntry> m_fonts;
     std::vector<std::vector<Color>> m_colorTables;
+    std::vector<RowDefinition> m_rows;
     std::vector<ListDefinition> m_lists;
     std::vector<KeptItem> m_items;
     std::vector<std::string> m_strings;   // links' targets and notes' marks

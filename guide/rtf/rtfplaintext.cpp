@@ -30,6 +30,7 @@ void PlainTextHandler::write(std::string_view text)
         m_note->append(text);
         return;
     }
+    m_afterNested = false;
     if (m_cellPending) {
         m_cellPending = false;
         m_out.push_back('\t');
@@ -85,6 +86,14 @@ int PlainTextHandler::paragraphEnd(const ParaProps &props)
 int PlainTextHandler::cellEnd(const ParaProps &)
 {
     m_cellParagraphPending = false;
+    if (m_rowDepth <= 1) {
+        // A cell merged into the one before it (\clmrg) adds no column of its own.
+        const std::size_t cell = static_cast<std::size_t>(m_cell++);
+        if (cell < m_mergedCells.size() && m_mergedCells[cell] == 'm')
+            return 0;
+    }
+    if (m_afterNested)
+        return 0;
     if (m_cellPending)
         write({});
     m_cellPending = true;
@@ -92,11 +101,44 @@ int PlainTextHandler::cellEnd(const ParaProps &)
     return 0;
 }
 
+// A nested table starts on a line of its own, and each of its rows ends one.
+int PlainTextHandler::rowStart(int)
+{
+    if (++m_rowDepth == 1) {
+        m_cell = 0;
+    } else if (m_lineOpen && !m_afterNested) {
+        m_cellPending = false;
+        m_cellParagraphPending = false;
+        newline();
+    }
+    return 0;
+}
+
+int PlainTextHandler::rowDefinition(const RowDefinition &row)
+{
+    // Told before an outer row starts; nested rows and row ends change nothing here.
+    if (m_rowDepth != 0)
+        return 0;
+    m_mergedCells.clear();
+    for (const CellDefinition &cell : row.cells)
+        m_mergedCells.push_back(cell.horizontal == CellMerge::Continue ? 'm' : '-');
+    return 0;
+}
+
 int PlainTextHandler::rowEnd()
 {
+    if (m_rowDepth > 0)
+        --m_rowDepth;
     m_cellPending = false;
     m_cellParagraphPending = false;
-    newline();
+    if (m_afterNested && m_rowDepth == 0) {
+        m_afterNested = false;
+        return 0;
+    }
+    if (!m_afterNested)
+        newline();
+    if (m_rowDepth > 0)
+        m_afterNested = true;
     return 0;
 }
 

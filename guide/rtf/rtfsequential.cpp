@@ -81,7 +81,7 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
                                     || word->action == Action::ColorTable
                                     || word->action == Action::TextDestination || word->action == Action::Field
                                     || word->action == Action::FieldInstruction || word->action == Action::FieldResult
-                                    || word->action == Action::Footnote
+                                    || word->action == Action::Footnote || word->action == Action::NestTableProps
                                     || word->action == Action::ListDestination || word->action == Action::Picture
                                     || word->action == Action::ShapePicture || word->action == Action::NonShapePicture
                                     || word->action == Action::Shape || word->action == Action::ShapeInstructions
@@ -375,6 +375,7 @@ void Reader::codePoint(char32_t cp)
         }
         return;
     case Destination::ColorTable:
+    case Destination::NestTableProps:
     case Destination::Shape:
     case Destination::ShapePicture:
     case Destination::ShapeInstructions:

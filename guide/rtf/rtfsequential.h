@@ -24,12 +24,13 @@
 
 namespace rtf::detail {
 
+// NestTableProps: {\*\nesttableprops ...}, where a nested row is defined and ended; no text.
 // The groups of pictures and shapes show no text, only pictures: a Shape (\shp, its \shprslt, a
 // \nonshppict) the pictures in it; a ShapePicture (\shppict) its picture, whose copy for other
 // readers after it is passed over; ShapeInstructions (\shpinst) nothing but the ShapeBlip, the
 // picture property of the shape ({\sp{\sn pib}{\sv ...}}).
 enum class Destination : std::uint8_t {
-    Text, FontTable, ColorTable, FieldInstruction, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
+    Text, FontTable, ColorTable, FieldInstruction, NestTableProps, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
     // lists (rtfreader_lists.cpp), all after ListText: a marker, the tables, the old form's groups
     ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
 };
@@ -75,6 +76,9 @@ inline constexpr int MAX_HALF_POINTS = 32767;
 // Word allows 63 cells in a row; the bound only keeps a hostile row definition from asking a
 // handler for millions of columns.
 inline constexpr int MAX_ROW_CELLS = 1000;
+// Word nests tables a few levels deep; the bound keeps a hostile \itap from opening thousands of
+// tables inside each other in a handler.
+inline constexpr int MAX_TABLE_NESTING = 32;
 // Text is handed to the handler at least every this many bytes, so that a long document in one
 // format never sits in memory twice.
 inline constexpr std::size_t RUN_LIMIT = 64 * 1024;
@@ -86,6 +90,12 @@ inline constexpr int MAX_UNICODE_SKIP = 1 << 16;
 inline int clampTwips(std::int32_t value)
 {
     return std::clamp<std::int32_t>(value, -MAX_TWIPS, MAX_TWIPS);
+}
+
+// How many tables deep a paragraph sits: 0 outside any table.
+inline int tableDepth(const ParaProps &para)
+{
+    return para.inTable ? para.nesting : 0;
 }
 
 // Everything that steers what a reader does next, apart from where it is: two readers at the same
@@ -118,8 +128,12 @@ struct ReaderState {
     Color color;
 
     ParaProps documentPara;           // the document group's paragraph state when it closed
-    int rowCells = 0;                 // \cellx marks of the current row definition
-    bool rowOpen = false;
+    int openRows = 0;                 // rows begun and not ended, one per table depth
+
+    RowDefinition definition;         // the outer rows' definition, as \trowd ... \cellx left it
+    RowDefinition nestedDefinition;   // the last one written in {\*\nesttableprops}
+    CellDefinition cell;              // the next cell's properties, until its \cellx
+    std::uint8_t borderTarget = 0;    // the side the border words describe (rtftables.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
 
     ListReading lists;
@@ -261,12 +275,22 @@ private:
     RTF_ALWAYS_INLINE bool destinationWord(Action action);
     RTF_ALWAYS_INLINE bool headerWord(const Word &word, const Token &token);
     RTF_ALWAYS_INLINE bool breakWord(Action action);
-    RTF_ALWAYS_INLINE bool tableWord(Action action);
+    RTF_ALWAYS_INLINE bool tableWord(Action action, std::int32_t param);
     RTF_ALWAYS_INLINE bool characterWord(const Word &word, const Token &token);
     bool handleSymbol(const Token &token);
     bool enterContent();
     bool startRowIfNeeded();
     bool endRowIfOutside();
+
+    // table rows (rtftables.cpp)
+    bool tableProperty(const Word &word, const Token &token);
+    bool nestedTableWord(Action action);
+    bool reachDepth(int depth);
+    bool endRow();
+    RowDefinition &definitionBeingWritten()
+    {
+        return m_state.group.destination == Destination::NestTableProps ? m_state.nestedDefinition : m_state.definition;
+    }
     bool breakParagraph();
     bool finishFont();
     void finishColor();
@@ -358,7 +382,7 @@ RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_state.pendingSkip == 0 && m_state.group.destination == Destination::Text && !m_state.group.hidden && !m_state.ignorable
-           && m_state.rowOpen == m_state.group.para.inTable && pageScans();
+           && m_state.openRows == tableDepth(m_state.group.para) && pageScans();
 }
 
 // Inline: most groups close in body text, where nothing but the state changes.

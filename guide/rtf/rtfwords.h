@@ -35,7 +35,8 @@ enum class Action : std::uint8_t {
     LineSpacing, LineMultiple, TabPosition, BarTab, TabKindWord, TabLeaderWord,
     ShadingBackground, ShadingPattern, Shading,
     // breaks and tables
-    Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow,
+    Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow, NestTableProps,
+    TableProperty,
     // special characters and Unicode
     Character, Unicode, UnicodeSkip, Binary,
     // lists: a destination of theirs (value: the Destination), and the words that set a value
@@ -59,7 +60,20 @@ struct Word {
     Action action;
     int value = 0;   // FontFamilyWord: the family; Character: the code point; UnderlineStyled,
                      // TabKindWord, TabLeaderWord: the style, kind or leader; NoteNumbering and
-                     // NoteFirstNumber: noteWordValue() of the kind of note and the style
+                     // NoteFirstNumber: noteWordValue() of the kind of note and the style;
+                     // TableProperty: a TableWord
+};
+
+// What a TableProperty word sets: the row definition's words, the cell's (before its \cellx), the
+// border words that follow a \clbrdr or \trbrdr, and the paragraph's table depth (\itap).
+enum class TableWord : std::uint8_t {
+    RowLeft, RowGap, RowAlignLeft, RowAlignCenter, RowAlignRight,
+    RowBorderTop, RowBorderLeft, RowBorderBottom, RowBorderRight, RowBorderInner, RowBorderInnerVertical,
+    RowPadTop, RowPadLeft, RowPadBottom, RowPadRight,
+    CellBorderTop, CellBorderLeft, CellBorderBottom, CellBorderRight,
+    BorderSingle, BorderDouble, BorderThick, BorderDotted, BorderDashed, BorderNone, BorderWidth, BorderColor,
+    CellBackground, CellPattern, CellShading, CellMergeFirst, CellMerged, CellVMergeFirst, CellVMerged,
+    CellTop, CellCenter, CellBottom, Nesting,
 };
 
 // Sorted by name, byte by byte (capitals before small letters), for the reader's sake and so that a
@@ -89,6 +103,16 @@ inline constexpr Word WORDS[] = {
     {"bkmkend", Action::SkipDestination},
     {"bkmkstart", Action::SkipDestination},
     {"blue", Action::Blue},
+    {"brdrcf", Action::TableProperty, static_cast<int>(TableWord::BorderColor)},
+    {"brdrdash", Action::TableProperty, static_cast<int>(TableWord::BorderDashed)},
+    {"brdrdashsm", Action::TableProperty, static_cast<int>(TableWord::BorderDashed)},
+    {"brdrdb", Action::TableProperty, static_cast<int>(TableWord::BorderDouble)},
+    {"brdrdot", Action::TableProperty, static_cast<int>(TableWord::BorderDotted)},
+    {"brdrhair", Action::TableProperty, static_cast<int>(TableWord::BorderSingle)},
+    {"brdrnone", Action::TableProperty, static_cast<int>(TableWord::BorderNone)},
+    {"brdrs", Action::TableProperty, static_cast<int>(TableWord::BorderSingle)},
+    {"brdrth", Action::TableProperty, static_cast<int>(TableWord::BorderThick)},
+    {"brdrw", Action::TableProperty, static_cast<int>(TableWord::BorderWidth)},
     {"bullet", Action::Character, 0x2022},
     {"buptim", Action::SkipDestination},
     {"caps", Action::Caps},
@@ -100,6 +124,20 @@ inline constexpr Word WORDS[] = {
     {"cfpat", Action::ShadingPattern},
     {"chcbpat", Action::Background},
     {"chftn", Action::NoteMark},
+    {"clbrdrb", Action::TableProperty, static_cast<int>(TableWord::CellBorderBottom)},
+    {"clbrdrl", Action::TableProperty, static_cast<int>(TableWord::CellBorderLeft)},
+    {"clbrdrr", Action::TableProperty, static_cast<int>(TableWord::CellBorderRight)},
+    {"clbrdrt", Action::TableProperty, static_cast<int>(TableWord::CellBorderTop)},
+    {"clcbpat", Action::TableProperty, static_cast<int>(TableWord::CellBackground)},
+    {"clcfpat", Action::TableProperty, static_cast<int>(TableWord::CellPattern)},
+    {"clmgf", Action::TableProperty, static_cast<int>(TableWord::CellMergeFirst)},
+    {"clmrg", Action::TableProperty, static_cast<int>(TableWord::CellMerged)},
+    {"clshdng", Action::TableProperty, static_cast<int>(TableWord::CellShading)},
+    {"clvertalb", Action::TableProperty, static_cast<int>(TableWord::CellBottom)},
+    {"clvertalc", Action::TableProperty, static_cast<int>(TableWord::CellCenter)},
+    {"clvertalt", Action::TableProperty, static_cast<int>(TableWord::CellTop)},
+    {"clvmgf", Action::TableProperty, static_cast<int>(TableWord::CellVMergeFirst)},
+    {"clvmrg", Action::TableProperty, static_cast<int>(TableWord::CellVMerged)},
     {"colorschememapping", Action::SkipDestination},
     {"colortbl", Action::ColorTable},
     {"comment", Action::SkipDestination},
@@ -175,6 +213,7 @@ inline constexpr Word WORDS[] = {
     {"ilvl", Action::ListWord, static_cast<int>(ListWordKind::Level)},
     {"info", Action::SkipDestination},
     {"intbl", Action::InTable},
+    {"itap", Action::TableProperty, static_cast<int>(TableWord::Nesting)},
     {"keycode", Action::SkipDestination},
     {"keywords", Action::SkipDestination},
     {"latentstyles", Action::SkipDestination},
@@ -210,7 +249,7 @@ inline constexpr Word WORDS[] = {
     {"mmathPr", Action::SkipDestination},
     {"nestcell", Action::NestedCell},
     {"nestrow", Action::NestedRow},
-    {"nesttableprops", Action::SkipDestination},
+    {"nesttableprops", Action::NestTableProps},
     {"nextfile", Action::SkipDestination},
     {"nonesttables", Action::SkipDestination},
     {"nonshppict", Action::NonShapePicture},
@@ -314,7 +353,22 @@ inline constexpr Word WORDS[] = {
     {"tqc", Action::TabKindWord, static_cast<int>(TabKind::Center)},
     {"tqdec", Action::TabKindWord, static_cast<int>(TabKind::Decimal)},
     {"tqr", Action::TabKindWord, static_cast<int>(TabKind::Right)},
+    {"trbrdrb", Action::TableProperty, static_cast<int>(TableWord::RowBorderBottom)},
+    {"trbrdrh", Action::TableProperty, static_cast<int>(TableWord::RowBorderInner)},
+    {"trbrdrl", Action::TableProperty, static_cast<int>(TableWord::RowBorderLeft)},
+    {"trbrdrr", Action::TableProperty, static_cast<int>(TableWord::RowBorderRight)},
+    {"trbrdrt", Action::TableProperty, static_cast<int>(TableWord::RowBorderTop)},
+    {"trbrdrv", Action::TableProperty, static_cast<int>(TableWord::RowBorderInnerVertical)},
+    {"trgaph", Action::TableProperty, static_cast<int>(TableWord::RowGap)},
+    {"trleft", Action::TableProperty, static_cast<int>(TableWord::RowLeft)},
     {"trowd", Action::RowDefinition},
+    {"trpaddb", Action::TableProperty, static_cast<int>(TableWord::RowPadBottom)},
+    {"trpaddl", Action::TableProperty, static_cast<int>(TableWord::RowPadLeft)},
+    {"trpaddr", Action::TableProperty, static_cast<int>(TableWord::RowPadRight)},
+    {"trpaddt", Action::TableProperty, static_cast<int>(TableWord::RowPadTop)},
+    {"trqc", Action::TableProperty, static_cast<int>(TableWord::RowAlignCenter)},
+    {"trql", Action::TableProperty, static_cast<int>(TableWord::RowAlignLeft)},
+    {"trqr", Action::TableProperty, static_cast<int>(TableWord::RowAlignRight)},
     {"tx", Action::TabPosition},
     {"txe", Action::SkipDestination},
     {"u", Action::Unicode},

@@ -15,6 +15,7 @@ public:
     std::vector<rtf::Color> colors;
     std::vector<rtf::ParaProps> paragraphs;
     std::vector<rtf::CharProps> runs;
+    std::vector<rtf::RowDefinition> definitions;
     int stopAfter = -1;                 // return non-zero from the n-th event (0 first)
 
     int font(const rtf::FontEntry &entry) override
@@ -68,6 +69,16 @@ public:
     int rowEnd() override
     {
         events += "|/R";
+        return next();
+    }
+    // The definition's depth and cell boundaries, e.g. "|D1[100 200]".
+    int rowDefinition(const rtf::RowDefinition &row) override
+    {
+        definitions.push_back(row);
+        events += "|D" + std::to_string(row.nesting) + "[";
+        for (std::size_t i = 0; i < row.cells.size(); ++i)
+            events += (i ? " " : "") + std::to_string(row.cells[i].boundary);
+        events += "]";
         return next();
     }
     int end(const rtf::ParaProps &) override

@@ -227,10 +227,21 @@ inline const TextCase BREAK_CASES[] = {
     {"TableEmptyCells", "{\\rtf1\\trowd\\cellx1\\cellx2\\cellx3\\intbl\\cell\\cell x\\cell\\row}", "\t\tx\n"},
     {"TableTwoRows", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell\\row\\trowd\\cellx1\\intbl b\\cell\\row}", "a\nb\n"},
     {"TableRowWithoutRowMark", "{\\rtf1\\trowd\\cellx1\\intbl a\\cell\\pard b\\par}", "a\nb\n"},
-    {"NestedTableIsFlattened", "{\\rtf1\\trowd\\cellx1\\intbl\\itap2 x\\nestcell y\\nestcell{\\nestrow}a\\cell\\row}", "x\ty\t\na\n"},
+    {"NestedTableRowsOnLinesOfTheirOwn", "{\\rtf1\\trowd\\cellx1\\intbl\\itap2 x\\nestcell y\\nestcell{\\nestrow}a\\cell\\row}", "x\ty\na\n"},
+    {"NestedTableAfterCellText", "{\\rtf1\\trowd\\cellx1\\cellx2\\intbl a\\cell b\\par\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\cellx1\\nestrow}\\itap1\\cell\\row after\\par}", "a\tb\nx\nafter\n"},
+    {"MergedCellAddsNoColumn", "{\\rtf1\\trowd\\clmgf\\cellx1\\clmrg\\cellx2\\cellx3\\intbl a\\cell\\cell c\\cell\\row}", "a\tc\n"},
+    {"VerticallyMergedCellKeepsItsColumn", "{\\rtf1\\trowd\\clvmgf\\cellx1\\cellx2\\intbl a\\cell b\\cell\\row\\trowd\\clvmrg\\cellx1\\cellx2\\intbl\\cell d\\cell\\row}", "a\tb\n\td\n"},
 };
 
 // Formatting: the character properties of each run and the paragraph properties of each end
+
+inline std::string repeated(std::string_view piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
 
 struct EventCase {
     std::string name;
@@ -280,11 +291,24 @@ inline const EventCase FORMATTING_CASES[] = {
      "[]a\tb|T(tqc tx4320 tqr tldot tx8640 tb720)|P[]c|T(tqc tx4320 tqr tldot tx8640 tb720)|P[]d|P[]e|T(tqdec tlhyph tx100)|E"},
     {"TabStopsOfCellsAndKindWithoutPosition",
      "{\\rtf1\\trowd\\cellx100\\cellx200\\intbl\\tlul\\tx50 a\\cell\\pard\\intbl\\tqr b\\cell\\row\\pard\\tx9 c\\par}",
-     "|R2:[]a|T(tlul tx50)|C[]b|C|/R[]c|T(tx9)|P|E"},
+     "|D1[100 200]|R2:[]a|T(tlul tx50)|C[]b|C|D1[100 200]|/R[]c|T(tx9)|P|E"},
     {"LineBreakInsideParagraph", "{\\rtf1 a\\line b\\par}", "[]a|L[]b|P|E"},
     {"TableRowsAndCells", "{\\rtf1\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row}",
-     "|R2:[]a|C[]b|C|/R|E"},
-    {"TableCellOutsideIntblGroup", "{\\rtf1\\trowd\\cellx1{\\intbl a\\par}\\cell\\row}", "|R1:[]a|P(intbl)|C|/R|E"},
+     "|D1[100 200]|R2:[]a|C[]b|C|D1[100 200]|/R|E"},
+    {"TableCellOutsideIntblGroup", "{\\rtf1\\trowd\\cellx1{\\intbl a\\par}\\cell\\row}", "|D1[1]|R1:[]a|P(intbl)|C|D1[1]|/R|E"},
+    {"RowDefinitionWrittenAgainAtTheEndWins", "{\\rtf1\\trowd\\cellx100\\intbl a\\cell{\\trowd\\cellx300\\row}}",
+     "|D1[100]|R1:[]a|C|D1[300]|/R|E"},
+    {"RowWithoutDefinitionHasNone", "{\\rtf1\\intbl a\\cell\\row}", "|R1:[]a|C|/R|E"},
+    {"NestedRowDefinedAtItsEnd",
+     "{\\rtf1\\trowd\\cellx500\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\cellx200\\nestrow}{\\nonesttables\\par}\\itap1\\cell\\row}",
+     "|D1[500]|R1:|R1:[]x|C|D2[200]|/R|C|D1[500]|/R|E"},
+    {"NestedRowLeftOpenEndsWithTheOuterCell", "{\\rtf1\\trowd\\cellx500\\intbl\\itap2 x\\nestcell\\itap1\\cell\\row}",
+     "|D1[500]|R1:|R1:[]x|C|/R|C|D1[500]|/R|E"},
+    {"NestedRowsClosedByTextOutsideTheTable", "{\\rtf1\\trowd\\cellx500\\intbl\\itap2 x\\nestcell\\pard y}",
+     "|D1[500]|R1:|R1:[]x|C|/R|D1[500]|/R[]y|E"},
+    {"NestedRowWithoutCell", "{\\rtf1\\pard\\intbl{\\*\\nesttableprops\\nestrow}\\pard a}", "|R1:|R1:|/R|/R[]a|E"},
+    {"NestingIsBounded", "{\\rtf1\\intbl\\itap200\\nestcell}", repeated("|R1:", 32) + "|C" + repeated("|/R", 32) + "|E"},
+    {"NestTablePropsTextIsNotShown", "{\\rtf1\\intbl a{\\*\\nesttableprops hidden\\nestrow}}", "|R1:[]a|R1:|/R|/R|E"},
 };
 
 // Pictures: what each \\pict group tells, where it comes among the text, and which of the copies of a
@@ -325,7 +349,7 @@ inline const EventCase PICTURE_CASES[] = {
     {"ShapeWordsOutsideAShapeShowNothing", "{\\rtf1 a{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 01}}}}{\\sv x}{\\shprslt y}b}",
      "[]ab|E"},
     {"HiddenPictureNotTold", "{\\rtf1 a{\\v{\\pict\\pngblip 01}}b}", "[]ab|E"},
-    {"PictureOpensTheRow", "{\\rtf1\\trowd\\cellx100\\intbl{\\pict\\pngblip 01}\\cell\\row}", "|R1:|Ipng:01|C|/R|E"},
+    {"PictureOpensTheRow", "{\\rtf1\\trowd\\cellx100\\intbl{\\pict\\pngblip 01}\\cell\\row}", "|D1[100]|R1:|Ipng:01|C|D1[100]|/R|E"},
     {"PictureInDocumentGroupIsNoGroup", "{\\rtf1\\pict 41}", "[]41|E"},
 };
 
@@ -427,7 +451,7 @@ inline const EventCase FIELD_NOTE_CASES[] = {
     {"FootnoteInsideFootnoteJoinsIt", "{\\rtf1{\\footnote a{\\footnote b}c}d}", "|FN1:[]abc|/N[]d|E"},
     {"MarkOutsideAnyNoteShowsNothing", "{\\rtf1 a\\chftn b}", "[]ab|E"},
     {"NoteInTableCellKeepsTheRow",
-     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|R1:[]a|FN1:[]n|P|/N[]b|C|/R|E"},
+     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|D1[1]|R1:[]a|FN1:[]n|P|/N[]b|C|D1[1]|/R|E"},
     {"NoteInsideLink", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote n}b}}}", "|Ax:[]a|FN1:[]n|/N[]b|/A|E"},
     {"NoteLeftOpenIsClosedAtTheEnd", "{\\rtf1 a{\\footnote n", "[]a|FN1:[]n|/N|E"},
 };

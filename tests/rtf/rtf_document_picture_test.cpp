@@ -7,8 +7,10 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -227,6 +229,20 @@ TEST(PicturesInText, EachShownGetsItsOwnResourceInTextOrder)
     EXPECT_EQ(found[1].format.width(), 60);
     EXPECT_EQ(found[1].format.height(), 80);
     EXPECT_EQ(document.toPlainText(), QStringLiteral("a\uFFFCbc\uFFFCd"));
+}
+
+TEST(PicturesInText, PictureInATableCellStaysInItsCell)
+{
+    const QByteArray rtf = "{\\rtf1\\trowd\\cellx2000\\cellx4000\\intbl a\\cell{\\pict\\pngblip " + pngHex() + "}\\cell\\row\\pard b\\par}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtfInto(&document, rtf));
+    ASSERT_EQ(images(document).size(), 1u);
+    QTextCursor cursor(&document);
+    cursor.setPosition(document.toPlainText().indexOf(QChar(0xFFFC)));
+    QTextTable *table = cursor.currentTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->cellAt(cursor).column(), 1);
+    EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("b")));
 }
 
 TEST(PicturesInText, PictureOfAFootnoteShowsAfterTheBody)

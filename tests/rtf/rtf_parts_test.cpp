@@ -26,6 +26,7 @@ struct Reading {
     std::string events;
     std::vector<std::string> fonts;
     std::size_t colors = 0;
+    std::vector<rtf::RowDefinition> definitions;
     rtf::Result result;
 };
 
@@ -38,6 +39,7 @@ Reading readWith(std::string_view input, const rtf::ReadOptions &options)
     for (const rtf::FontEntry &font : handler.fonts)
         reading.fonts.push_back(std::to_string(font.index) + " " + font.name + " " + std::to_string(font.codePage));
     reading.colors = handler.colors.size();
+    reading.definitions = handler.definitions;
     return reading;
 }
 
@@ -59,6 +61,7 @@ void expectSameInParts(const std::string &input)
             EXPECT_EQ(parts.events, whole.events);
             EXPECT_EQ(parts.fonts, whole.fonts);
             EXPECT_EQ(parts.colors, whole.colors);
+            EXPECT_TRUE(parts.definitions == whole.definitions) << "row definitions differ";
             EXPECT_EQ(parts.result.status, whole.result.status) << rtf::describe(parts.result);
             EXPECT_EQ(parts.result.offset, whole.result.offset);
 
@@ -131,6 +134,24 @@ const PartsCase PARTS_CASES[] = {
      [] { return PARTS_HEADER + "a{\\chftn}{\\footnote " + repeat("{\\i nota} larga\\par ", 2000) + "}b}"; }},
     {"TableRowsOverManyParts",
      [] { return PARTS_HEADER + "\\trowd\\cellx1000\\cellx2000 " + repeat("\\intbl uno\\cell {\\b dos}\\par tres\\cell\\row ", 1500) + "\\pard fin}"; }},
+    {"TableDefinitionsOverManyParts",
+     [] {
+         return PARTS_HEADER
+                + repeat("\\trowd\\trgaph108\\trleft-108\\trbrdrt\\brdrs\\brdrw10\\clvmgf\\clcbpat2\\clbrdrb\\brdrdb\\brdrcf1\\cellx1000"
+                         "\\clmgf\\clvertalc\\cellx2000\\clmrg\\cellx3000\\pard\\intbl a\\cell b\\cell\\cell\\row "
+                         "\\trowd\\clvmrg\\cellx1000\\clshdng2500\\cellx3000\\pard\\intbl\\cell c\\cell\\row\\pard fuera\\par ", 600)
+                + "}";
+     }},
+    {"RowDefinitionSetOnceAtTheTop",
+     [] { return PARTS_HEADER + "\\trowd\\clbrdrt\\brdrs\\cellx1000\\clcbpat2\\cellx2500 " + repeat("\\intbl x\\cell y\\cell\\row ", 3000) + "}"; }},
+    {"NestedTablesOverManyParts",
+     [] {
+         return PARTS_HEADER
+                + repeat("\\trowd\\cellx2000\\cellx5000\\pard\\intbl\\itap1 fuera\\cell antes\\par\\pard\\intbl\\itap2 x\\nestcell y\\nestcell"
+                         "{\\*\\nesttableprops\\trowd\\clcbpat1\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\itap1\\cell"
+                         "{\\trowd\\cellx2000\\cellx5000\\row}\\pard ", 700)
+                + "}";
+     }},
     {"BinaryDataFullOfBraces",
      [] { return PARTS_HEADER + repeat("texto{\\*\\pict\\bin8 }}}}{{{{}\\bin4 {{\\\\ mas ", 1500) + "}"; }},
     // Pictures whose data runs over several parts, a part's lead often starting inside it.

@@ -278,4 +278,100 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Row definitions: what each cell and the row carry, as told before the row's end
+
+// A definition in short: the row's words, then per cell its boundary and what else it sets, e.g.
+// "left-108 gap108 | 1000 top:s10c1 bg2 hmerge | 2000 mid".
+std::string describeDefinition(const rtf::RowDefinition &row)
+{
+    const auto border = [](const char *side, const rtf::Border &b) {
+        static const char *const styles[] = {"none", "s", "db", "th", "dot", "dash"};
+        if (b.style == rtf::BorderStyle::None && b.width == 0 && b.color < 0)
+            return std::string();
+        return std::string(" ") + side + ":" + styles[static_cast<int>(b.style)] + (b.width ? std::to_string(b.width) : "")
+               + (b.color >= 0 ? "c" + std::to_string(b.color) : "");
+    };
+    std::string out = "left" + std::to_string(row.leftEdge) + " gap" + std::to_string(row.gap);
+    if (row.alignment == rtf::Alignment::Center)
+        out += " qc";
+    if (row.alignment == rtf::Alignment::Right)
+        out += " qr";
+    out += border("rtop", row.top) + border("rleft", row.left) + border("rbottom", row.bottom) + border("rright", row.right)
+           + border("rh", row.horizontal) + border("rv", row.vertical);
+    if (row.padding[1] >= 0)
+        out += " padl" + std::to_string(row.padding[1]);
+    for (const rtf::CellDefinition &cell : row.cells) {
+        out += " | " + std::to_string(cell.boundary);
+        out += border("top", cell.top) + border("left", cell.left) + border("bottom", cell.bottom) + border("right", cell.right);
+        if (cell.background >= 0)
+            out += " bg" + std::to_string(cell.background);
+        if (cell.pattern >= 0)
+            out += " fg" + std::to_string(cell.pattern);
+        if (cell.shading)
+            out += " shade" + std::to_string(cell.shading);
+        if (cell.horizontal != rtf::CellMerge::None)
+            out += cell.horizontal == rtf::CellMerge::First ? " hfirst" : " hmerge";
+        if (cell.vertical != rtf::CellMerge::None)
+            out += cell.vertical == rtf::CellMerge::First ? " vfirst" : " vmerge";
+        if (cell.alignment == rtf::CellAlignment::Center)
+            out += " mid";
+        if (cell.alignment == rtf::CellAlignment::Bottom)
+            out += " bottom";
+    }
+    return out;
+}
+
+struct DefinitionCase {
+    std::string name;
+    std::string rtf;           // the row definition and whatever follows it, inside "{\rtf1 ...}"
+    std::string definition;    // the last definition told, described
+};
+
+void PrintTo(const DefinitionCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Definitions : public testing::TestWithParam<DefinitionCase> {};
+
+TEST_P(Definitions, ReachTheHandler)
+{
+    RecordingHandler handler;
+    rtf::read("{\\rtf1" + GetParam().rtf + "}", handler);
+    ASSERT_FALSE(handler.definitions.empty());
+    EXPECT_EQ(describeDefinition(handler.definitions.back()), GetParam().definition);
+}
+
+const DefinitionCase DEFINITION_CASES[] = {
+    {"BoundariesAndRowPlacement", "\\trowd\\trgaph108\\trleft-108\\trqc\\cellx1000\\cellx2500\\intbl a\\cell b\\cell\\row",
+     "left-108 gap108 qc | 1000 | 2500"},
+    {"BordersOnlyWhereWritten", "\\trowd\\clbrdrt\\brdrs\\brdrw10\\brdrcf3\\clbrdrr\\brdrdb\\cellx1000\\clbrdrb\\brdrdot\\cellx2000\\intbl\\cell\\cell\\row",
+     "left0 gap0 | 1000 top:s10c3 right:db | 2000 bottom:dot"},
+    {"BorderWordsAfterTheCellGoNowhere", "\\trowd\\clbrdrl\\brdrth\\cellx1000\\brdrs\\brdrw30\\cellx2000\\intbl\\cell\\cell\\row",
+     "left0 gap0 | 1000 left:th | 2000"},
+    {"RowBordersAndPadding", "\\trowd\\trbrdrt\\brdrs\\trbrdrh\\brdrdash\\brdrw5\\trbrdrv\\brdrnone\\trpaddl108\\cellx1000\\intbl\\cell\\row",
+     "left0 gap0 rtop:s rh:dash5 padl108 | 1000"},
+    {"ShadingAndMerges", "\\trowd\\clcbpat2\\clcfpat4\\clshdng2500\\clmgf\\clvmgf\\cellx1000\\clmrg\\clvertalb\\cellx2000\\clvmrg\\clvertalc\\cellx3000"
+                         "\\intbl\\cell\\cell\\cell\\row",
+     "left0 gap0 | 1000 bg2 fg4 shade2500 hfirst vfirst | 2000 hmerge bottom | 3000 vmerge mid"},
+    {"TrowdStartsAfresh", "\\trowd\\clcbpat2\\cellx1000\\intbl a\\cell\\row\\trowd\\cellx500\\intbl b\\cell\\row", "left0 gap0 | 500"},
+    {"OutOfOrderAndNegativeBoundariesAsWritten", "\\trowd\\cellx2000\\cellx1000\\cellx-500\\intbl\\cell\\cell\\cell\\row",
+     "left0 gap0 | 2000 | 1000 | -500"},
+    {"NestedDefinitionKeptApartFromTheOuterOne",
+     "\\trowd\\cellx5000\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\clcbpat1\\cellx900\\nestrow}\\itap1\\cell\\row",
+     "left0 gap0 | 5000"},
+    {"CellsAreBounded", "\\trowd" + repeat("\\cellx10", 1200) + "\\intbl\\cell\\row", "left0 gap0" + repeat(" | 10", 1000)},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, Definitions, testing::ValuesIn(DEFINITION_CASES), rowName<DefinitionCase>);
+
+TEST(NestedDefinition, IsToldBeforeTheNestedRowEnds)
+{
+    RecordingHandler handler;
+    rtf::read("{\\rtf1\\trowd\\cellx5000\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\clcbpat1\\cellx900\\nestrow}\\itap1\\cell\\row}", handler);
+    ASSERT_EQ(handler.definitions.size(), 3u);   // the outer row at its start, the nested row, the outer row at its end
+    EXPECT_EQ(handler.definitions[1].nesting, 2);
+    EXPECT_EQ(describeDefinition(handler.definitions[1]), "left0 gap0 | 900 bg1");
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The plain-text handler of the RTF reader: the document's text in UTF-8, one line per paragraph,
-// table cells separated by tabs and rows by line ends, list items led by their markers, footnotes
-// and then endnotes after the body behind an empty line. Used by rtf2text, the tests and the benchmark.
+// table cells separated by tabs and rows by line ends (a nested table's rows on lines of their own),
+// list items led by their markers, footnotes and then endnotes after the body behind an empty line.
+// Used by rtf2text, the tests and the benchmark.
 #pragma once
 
 #include "rtflists.h"
@@ -34,6 +35,8 @@ public:
     int paragraphEnd(const ParaProps &props) override;
     int cellEnd(const ParaProps &props) override;
     int rowEnd() override;
+    int rowStart(int cells) override;
+    int rowDefinition(const RowDefinition &row) override;
     int end(const ParaProps &props) override;
     int list(const ListDefinition &definition) override;
     int listItem(const ListItem &item) override;
@@ -51,6 +54,10 @@ private:
     bool m_cellPending = false;   // a cell ended; its tab is written once more content follows
     bool m_cellParagraphPending = false;   // a paragraph in a cell ended; a space if more follows
     bool m_lineOpen = false;      // text since the last line end
+    int m_rowDepth = 0;           // rows open, one per table depth
+    bool m_afterNested = false;   // a nested table just ended its line; its outer cell adds none
+    int m_cell = 0;               // the outer row's cells ended so far
+    std::string m_mergedCells;    // the outer row's cells, 'm' for each one merged into the cell before
     ListCounter m_lists;
     // The notes' text, kept until the body's end; m_note is where the open note goes, if any.
     std::string m_footnotes;

@@ -53,6 +53,7 @@ struct ParaProps {
     int spaceBefore = 0;    // \sb
     int spaceAfter = 0;     // \sa
     bool inTable = false;   // \intbl
+    std::uint8_t nesting = 1;   // \itap: the depth of the table a paragraph with inTable is in (1: not nested)
     std::uint8_t listLevel = 0;   // \ilvl: its level in its list, 0 to 8
     int list = 0;           // the list the paragraph is an item of (ListDefinition::id), 0: none
     bool lineMultiple = false;          // \slmult1: lineSpacing counts 240ths of a single line
@@ -62,6 +63,47 @@ struct ParaProps {
     int lineSpacing = 0;    // \sl: 0 single; at least N when positive, exactly -N when negative
 
     bool operator==(const ParaProps &) const = default;
+};
+
+// ---- table rows as the document defines them (\trowd ... \cellx)
+
+enum class BorderStyle : std::uint8_t { None, Single, Double, Thick, Dotted, Dashed };
+
+// One side of a cell or row. A side the document does not write keeps style None: nothing is drawn.
+struct Border {
+    BorderStyle style = BorderStyle::None;
+    int width = 0;          // \brdrw: twips, 0 when not given
+    int color = -1;         // \brdrcf: index into the colour table, -1 when not given
+
+    bool operator==(const Border &) const = default;
+};
+
+enum class CellMerge : std::uint8_t { None, First, Continue };
+enum class CellAlignment : std::uint8_t { Top, Center, Bottom };
+
+struct CellDefinition {
+    int boundary = 0;       // \cellx: the cell's right edge, twips from the row's origin
+    Border top, left, bottom, right;         // \clbrdrt, \clbrdrl, \clbrdrb, \clbrdrr
+    int background = -1;    // \clcbpat: colour index, -1 when not set
+    int pattern = -1;       // \clcfpat: colour of the shading pattern
+    int shading = 0;        // \clshdng: hundredths of a percent of the pattern colour over the background
+    CellMerge horizontal = CellMerge::None;   // \clmgf, \clmrg
+    CellMerge vertical = CellMerge::None;     // \clvmgf, \clvmrg
+    CellAlignment alignment = CellAlignment::Top;   // \clvertalt, \clvertalc, \clvertalb
+
+    bool operator==(const CellDefinition &) const = default;
+};
+
+struct RowDefinition {
+    int leftEdge = 0;       // \trleft: where the row's first cell starts, twips
+    int gap = 0;            // \trgaph: half the space between cells
+    Alignment alignment = Alignment::Left;   // \trql, \trqc, \trqr
+    Border top, left, bottom, right, horizontal, vertical;   // \trbrdrt/l/b/r/h/v (inside lines)
+    int padding[4] = {-1, -1, -1, -1};       // \trpaddt/l/b/r in twips, -1 when not given
+    int nesting = 1;        // the depth of the table the row belongs to
+    std::vector<CellDefinition> cells;        // in order, at most MAX_ROW_CELLS
+
+    bool operator==(const RowDefinition &) const = default;
 };
 
 // How a list level numbers its items (\levelnfc, or \pndec and its kin in the old form).
@@ -174,6 +216,13 @@ public:
     virtual int cellEnd(const ParaProps &) { return 0; }
     // \row: the end of a table row.
     virtual int rowEnd() { return 0; }
+    // Rows nest: a rowStart() while a row is open starts a table inside that row's current cell,
+    // and the next cellEnd() and rowEnd() belong to the innermost open row (\itap, \nestcell,
+    // \nestrow). The definition of the row being read (\trowd ... \cellx) comes by this call,
+    // outside any row event: just before rowStart() where the document wrote it before the row's
+    // content, and always just before rowEnd() as it stood at the row's end, which wins (nested rows
+    // are defined only after their content).
+    virtual int rowDefinition(const RowDefinition &row) { (void)row; return 0; }
     // The tab stops of the paragraph that ends with the next paragraphEnd(), cellEnd() or end(), in
     // the order the document gives them (at most MAX_TAB_STOPS). Told right before that call, and
     // only for a paragraph that has any; the list is valid during the call only.

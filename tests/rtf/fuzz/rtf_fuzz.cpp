@@ -71,7 +71,26 @@ public:
     }
     int rowStart(int cells) override
     {
-        if (cells < 1)
+        if (cells < 1 || ++m_rows > 32)
+            std::abort();
+        return 0;
+    }
+    // Rows nest and close in order, a cell ends only in an open row, and a definition stays bounded.
+    int cellEnd(const rtf::ParaProps &) override
+    {
+        if (m_rows < 1)
+            std::abort();
+        return 0;
+    }
+    int rowEnd() override
+    {
+        if (--m_rows < 0)
+            std::abort();
+        return 0;
+    }
+    int rowDefinition(const rtf::RowDefinition &row) override
+    {
+        if (row.cells.size() > 1000 || row.nesting < 1 || row.nesting > 32)
             std::abort();
         return 0;
     }
@@ -93,6 +112,7 @@ public:
 private:
     std::size_t m_inputSize;
     bool m_ended = false;
+    int m_rows = 0;
 };
 
 // The pictures alone, as one checksum of their properties and data in order.
