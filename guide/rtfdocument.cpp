@@ -5,6 +5,7 @@
 #include "rtfdocument_format.h"
 
 #include "rtfdocument_lists.h"
+#include "rtfdocument_picture.h"
 #include "rtfdocument_tables.h"
 #include "rtfreader.h"
 
@@ -16,8 +17,10 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextImageFormat>
 #include <QTextTable>
 #include <QTextTableFormat>
+#include <QUrl>
 
 #include <map>
 #include <memory>
@@ -57,7 +60,7 @@ bool drawsInItsOwnFace(const rtf::FontEntry &font)
 
 class DocumentBuilder : public rtf::Handler {
 public:
-    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document), m_tables(m_cursor, m_colors) {}
+    explicit DocumentBuilder(QTextDocument *document) : m_cursor(document), m_tables(m_cursor, m_colors), m_document(document) {}
 
     int font(const rtf::FontEntry &entry) override
     {
@@ -137,6 +140,27 @@ public:
     int tabStops(const std::vector<rtf::TabStop> &stops) override
     {
         m_tabStops = stops;
+        return 0;
+    }
+
+    // Each picture becomes a resource of the document, "rtfimage:N", shown at its display size;
+    // one that gives no image is left out.
+    int picture(const rtf::PictureInfo &info, std::string_view data) override
+    {
+        const QImage image = pictureImage(info, data);
+        if (image.isNull())
+            return 0;
+        prepare();
+        const QUrl name(QStringLiteral("rtfimage:%1").arg(++m_pictures));
+        // Into the document itself, also for a picture of a note, which is written apart first.
+        m_document->addResource(QTextDocument::ImageResource, name, image);
+        const QSizeF size = pictureDisplayPixels(info, image);
+        QTextImageFormat format;
+        format.setName(name.toString());
+        format.setWidth(size.width());
+        format.setHeight(size.height());
+        m_cursor.insertImage(format);
+        m_blockHasContent = true;
         return 0;
     }
 
@@ -292,6 +316,8 @@ private:
     TableBuilder m_tables;           // after m_cursor and m_colors, which it uses
     bool m_joined = false;           // the cursor is in a merged cell that has had no content of its own
     rtfdocument::ListBuilder m_lists;
+    QTextDocument *m_document;       // the document being built, which holds the pictures
+    int m_pictures = 0;              // the pictures added as resources so far
 
     // links and notes
     void appendNotes();

@@ -18,7 +18,8 @@ class QTextDocument;
 // paragraph formatting becomes QTextBlockFormat (alignment, indents and spacing, line spacing,
 // shading, tab stops; twips converted to pixels at 96 per inch); tables become QTextTable, with the
 // column widths of \cellx, borders only where the document writes them, cell shading, merged cells
-// spanning, vertical alignment, and nested tables inside their cells. Qt draws
+// spanning, vertical alignment, and nested tables inside their cells;
+// pictures become image resources ("rtfimage:N") shown at their goal size. Qt draws
 // no tab leaders, bar tabs, paragraph borders, double or thick underlines: leaders, bar tabs and
 // borders are left out, and double and thick underlines are drawn single. List items become QTextList
 // items, one list per level, with a marker of our own where Qt has no style for the document's

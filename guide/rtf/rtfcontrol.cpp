@@ -41,6 +41,10 @@ bool Reader::closeOtherGroup()
 // The end of a group that held the font or colour table, or a part of it.
 bool Reader::closeTable(Destination closed)
 {
+    if (closed == Destination::ShapePicture && m_state.group.destination != Destination::ShapePicture)
+        return skipPictureAlternative();
+    if (closed == Destination::Shape && m_state.group.destination == Destination::Text)
+        m_state.shapeBlipTold = false;   // the shape is over
     if (closed == Destination::FontTable) {
         if (!finishFont())
             return false;
@@ -176,6 +180,18 @@ bool Reader::destinationWord(Action action)
         m_state.colors.clear();
         m_state.color = Color{};
         return true;
+    case Action::Picture:
+        return readPicture();
+    case Action::ShapePicture:
+        m_state.group.destination = Destination::ShapePicture;
+        return true;
+    case Action::NonShapePicture:
+    case Action::Shape:
+    case Action::ShapeInstructions:
+    case Action::ShapeProperty:
+    case Action::ShapeValue:
+    case Action::ShapeResult:
+        return shapeWord(action);
     default:
         m_state.group.destination = Destination::Text;
         return true;
@@ -353,6 +369,14 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::FontTable:
     case Action::ColorTable:
     case Action::TextDestination:
+    case Action::Picture:
+    case Action::ShapePicture:
+    case Action::NonShapePicture:
+    case Action::Shape:
+    case Action::ShapeInstructions:
+    case Action::ShapeProperty:
+    case Action::ShapeValue:
+    case Action::ShapeResult:
         return destinationWord(word.action);
     case Action::Par:
     case Action::Line:

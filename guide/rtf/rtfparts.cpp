@@ -54,6 +54,7 @@ public:
         m_reader = &reader;
         m_wantsCharProps = reader.wantsCharProps();
         m_wantsLinks = reader.wantsLinks();
+        m_wantsPictures = reader.wantsPictures();
         m_events.clear();
         m_text.clear();
         m_chars.clear();
@@ -65,6 +66,8 @@ public:
         m_items.clear();
         m_strings.clear();
         m_tabLists.clear();
+        m_pictures.clear();
+        m_pictureData.clear();
     }
 
     // Gives back memory grown past the budget, so that recorders waiting for reuse hold no more
@@ -75,13 +78,16 @@ public:
             m_text = std::string();
             m_events = std::vector<Event>();
         }
+        if (m_pictureData.capacity() > m_budget + 4096)
+            m_pictureData = std::string();
     }
 
     // More than the budget was recorded; reading stopped there, and the part is to be read again.
-    bool full() const { return m_text.size() + m_events.size() * sizeof(Event) > m_budget; }
+    bool full() const { return m_text.size() + m_pictureData.size() + m_events.size() * sizeof(Event) > m_budget; }
 
     bool wantsCharProps() const override { return m_wantsCharProps; }
     bool wantsLinks() const override { return m_wantsLinks; }
+    bool wantsPictures() const override { return m_wantsPictures; }
 
     int font(const FontEntry &entry) override
     {
@@ -178,12 +184,20 @@ public:
         add(Kind::TabStops, m_tabLists.size() - 1);
         return full() ? 1 : 0;
     }
+    int picture(const PictureInfo &info, std::string_view data) override
+    {
+        add(Kind::Picture, m_pictures.size(), data.size());
+        m_pictures.push_back(info);
+        m_pictureData.append(data);
+        return full() ? 1 : 0;
+    }
 
     // Tells `handler` everything kept, in order. False when it asked to stop: `stopped` then holds
     // the result a single reading would have given.
     bool replay(Handler &handler, Result &stopped) const
     {
         std::size_t text = 0;
+        std::size_t pictureData = 0;
         for (const Event &event : m_events) {
             int value = 0;
             switch (event.kind) {
@@ -241,6 +255,10 @@ public:
             case Kind::TabStops:
                 value = handler.tabStops(m_tabLists[event.index]);
                 break;
+            case Kind::Picture:
+                value = handler.picture(m_pictures[event.index], std::string_view(m_pictureData).substr(pictureData, event.size));
+                pictureData += event.size;
+                break;
             }
             if (value != 0) {
                 stopped.status = Status::Stopped;
@@ -254,7 +272,7 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
-                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem, RowDefinition };
+                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem, RowDefinition, Picture };
     struct KeptItem {
         int list;
         int level;
@@ -266,7 +284,7 @@ private:
     struct Event {
         Kind kind;
         std::uint32_t index;   // into the list of its kind's properties; the cells of a RowStart
-        std::uint32_t size;    // the length of a text run or a link's target; a NoteStart's kind
+        std::uint32_t size;    // the length of a text run, a link's target or a picture's data; a NoteStart's kind
         std::uint32_t offset;  // the reading position at the call, from where recording began
     };
 
@@ -294,6 +312,7 @@ private:
     const Reader *m_reader = nullptr;
     bool m_wantsCharProps = true;
     bool m_wantsLinks = true;
+    bool m_wantsPictures = true;
     std::size_t m_budget = 0;
     std::size_t m_origin = 0;   // the reading position where recording began
     std::vector<Event> m_events;
@@ -307,21 +326,28 @@ private:
     std::vector<KeptItem> m_items;
     std::vector<std::string> m_strings;   // links' targets and notes' marks
     std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
+    std::vector<PictureInfo> m_pictures;
+    std::string m_pictureData;   // the data of the pictures, one after another
 };
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler
 // wants, so that runs are cut as they would be for it.
 class Discarder : public Handler {
 public:
-    Discarder(bool wantsCharProps, bool wantsLinks) : m_wantsCharProps(wantsCharProps), m_wantsLinks(wantsLinks) {}
+    Discarder(bool wantsCharProps, bool wantsLinks, bool wantsPictures)
+        : m_wantsCharProps(wantsCharProps), m_wantsLinks(wantsLinks), m_wantsPictures(wantsPictures)
+    {
+    }
     bool wantsCharProps() const override { return m_wantsCharProps; }
     bool wantsLinks() const override { return m_wantsLinks; }
+    bool wantsPictures() const override { return m_wantsPictures; }
     int text(std::string_view, const CharProps &) override { return 0; }
     int paragraphEnd(const ParaProps &) override { return 0; }
 
 private:
     bool m_wantsCharProps;
     bool m_wantsLinks;
+    bool m_wantsPictures;
 };
 
 // Walks bytes keeping the group depth. A brace counts unless a backslash escapes it, and a
@@ -483,6 +509,7 @@ struct Parts {
     const ReadOptions *options = nullptr;
     bool wantsCharProps = true;     // what the true handler wants
     bool wantsLinks = true;
+    bool wantsPictures = true;
     const ReaderPlace *base = nullptr;   // the state after the head, set before `ready` opens
     std::span<Part> parts;
     std::atomic<std::size_t> nextPart{1};
@@ -517,7 +544,7 @@ void readFromGuess(Parts &shared, std::size_t k)
     const std::size_t start = findStart(data, part.leadFrom, part.from);
     if (start == SIZE_MAX)
         return;
-    Discarder discarder(shared.wantsCharProps, shared.wantsLinks);
+    Discarder discarder(shared.wantsCharProps, shared.wantsLinks, shared.wantsPictures);
     Reader reader(shared.input, discarder, *shared.options);
     reader.resume(guessAt(*shared.base, start));
     if (!reader.readUntil(part.from) || !reader.endPart())
@@ -625,6 +652,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     shared.options = &options;
     shared.wantsCharProps = handler.wantsCharProps();
     shared.wantsLinks = handler.wantsLinks();
+    shared.wantsPictures = handler.wantsPictures();
     shared.parts = parts;
     // One part in hand per thread: more would hold more text, and more of the input, in memory.
     shared.ahead = threads;

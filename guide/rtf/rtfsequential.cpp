@@ -82,7 +82,11 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
                                     || word->action == Action::TextDestination || word->action == Action::Field
                                     || word->action == Action::FieldInstruction || word->action == Action::FieldResult
                                     || word->action == Action::Footnote || word->action == Action::NestTableProps
-                                    || word->action == Action::ListDestination);
+                                    || word->action == Action::ListDestination || word->action == Action::Picture
+                                    || word->action == Action::ShapePicture || word->action == Action::NonShapePicture
+                                    || word->action == Action::Shape || word->action == Action::ShapeInstructions
+                                    || word->action == Action::ShapeProperty || word->action == Action::ShapeValue
+                                    || word->action == Action::ShapeResult);
         if (!known)
             return skipGroup(0);
     }
@@ -372,6 +376,10 @@ void Reader::codePoint(char32_t cp)
         return;
     case Destination::ColorTable:
     case Destination::NestTableProps:
+    case Destination::Shape:
+    case Destination::ShapePicture:
+    case Destination::ShapeInstructions:
+    case Destination::ShapeBlip:
         return;
     case Destination::FieldInstruction:
         if (m_state.instruction.size() + 4 > MAX_FIELD_INSTRUCTION) {

@@ -25,8 +25,12 @@
 namespace rtf::detail {
 
 // NestTableProps: {\*\nesttableprops ...}, where a nested row is defined and ended; no text.
+// The groups of pictures and shapes show no text, only pictures: a Shape (\shp, its \shprslt, a
+// \nonshppict) the pictures in it; a ShapePicture (\shppict) its picture, whose copy for other
+// readers after it is passed over; ShapeInstructions (\shpinst) nothing but the ShapeBlip, the
+// picture property of the shape ({\sp{\sn pib}{\sv ...}}).
 enum class Destination : std::uint8_t {
-    Text, FontTable, ColorTable, FieldInstruction, NestTableProps,
+    Text, FontTable, ColorTable, FieldInstruction, NestTableProps, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
     // lists (rtfreader_lists.cpp), all after ListText: a marker, the tables, the old form's groups
     ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
 };
@@ -131,6 +135,7 @@ struct ReaderState {
     RowDefinition nestedDefinition;   // the last one written in {\*\nesttableprops}
     CellDefinition cell;              // the next cell's properties, until its \cellx
     std::uint8_t borderTarget = 0;    // the side the border words describe (rtftables.cpp)
+    bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
 
     ListReading lists;
 
@@ -165,7 +170,7 @@ class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
         : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps()),
-          m_wantsLinks(handler.wantsLinks())
+          m_wantsLinks(handler.wantsLinks()), m_wantsPictures(handler.wantsPictures())
     {
     }
     Reader(const Reader &) = delete;
@@ -196,6 +201,7 @@ public:
     std::size_t depth() const { return m_state.stack.size(); }
     bool wantsCharProps() const { return m_wantsCharProps; }
     bool wantsLinks() const { return m_wantsLinks; }
+    bool wantsPictures() const { return m_wantsPictures; }
     const Result &result() const { return m_result; }
     void setHandler(Handler &handler) { m_handler = &handler; }
 
@@ -333,12 +339,18 @@ private:
     bool formatWord(const Word &word, const Token &token);
     bool deliverTabStops();
 
+    // pictures (rtfreader_picture.cpp)
+    bool readPicture();
+    bool skipPictureAlternative();
+    bool shapeWord(Action action);
+
     Tokenizer m_tokenizer;
     Handler *m_handler;
     ReadOptions m_options;
     std::size_t m_limit = SIZE_MAX;    // readUntil() stops at the first step that starts here or later
     bool m_wantsCharProps;
     bool m_wantsLinks;
+    bool m_wantsPictures;
     Result m_result;
     ReaderState m_state;
 

@@ -4,6 +4,7 @@
 
 #include "rtfreader.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,11 @@ public:
         events += "|/N";
         return next();
     }
+    int picture(const rtf::PictureInfo &info, std::string_view data) override
+    {
+        events += "|I" + describe(info, data);
+        return next();
+    }
 
     // Character properties other than the defaults, e.g. "b i f2 fs17 cf1".
     static std::string describe(const rtf::CharProps &p)
@@ -162,6 +168,39 @@ public:
             add("super");
         if (p.position == rtf::VerticalPosition::Subscript)
             add("sub");
+        return out;
+    }
+
+    // A picture: its kind, its data (in hex up to 8 bytes, else its length and a checksum) and the
+    // properties other than the defaults, e.g. "png:89504e47 w120 h80 gw1800 gh1200".
+    static std::string describe(const rtf::PictureInfo &info, std::string_view data)
+    {
+        static constexpr const char *KINDS[] = {"?", "png", "jpeg", "dib", "wmf", "emf", "ddb"};
+        std::string out = KINDS[static_cast<int>(info.kind)] + std::string(":");
+        static constexpr char DIGITS[] = "0123456789abcdef";
+        if (data.size() <= 8) {
+            for (unsigned char c : data)
+                out += {DIGITS[c >> 4], DIGITS[c & 15]};
+        } else {
+            std::uint32_t hash = 2166136261u;
+            for (unsigned char c : data)
+                hash = (hash ^ c) * 16777619u;
+            out += std::to_string(data.size()) + "#" + std::to_string(hash);
+        }
+        const auto add = [&out](const char *tag, int value, int unset) {
+            if (value != unset)
+                out += std::string(" ") + tag + std::to_string(value);
+        };
+        add("mm", info.wmfMapMode, 8);
+        add("w", info.picw, 0);
+        add("h", info.pich, 0);
+        add("gw", info.picwgoal, 0);
+        add("gh", info.pichgoal, 0);
+        add("sx", info.scalex, 100);
+        add("sy", info.scaley, 100);
+        add("bpp", info.bitsPerPixel, 1);
+        add("planes", info.planes, 1);
+        add("wb", info.widthBytes, 0);
         return out;
     }
 

@@ -311,6 +311,48 @@ inline const EventCase FORMATTING_CASES[] = {
     {"NestTablePropsTextIsNotShown", "{\\rtf1\\intbl a{\\*\\nesttableprops hidden\\nestrow}}", "|R1:[]a|R1:|/R|/R|E"},
 };
 
+// Pictures: what each \\pict group tells, where it comes among the text, and which of the copies of a
+// picture written for different readers is taken.
+inline const EventCase PICTURE_CASES[] = {
+    {"PngInHexPieces", "{\\rtf1 a{\\pict\\pngblip\\picw120\\pich80\\picwgoal1800\\pichgoal1200 8950\r\n4e 4\n7}b}",
+     "[]a|Ipng:89504e47 w120 h80 gw1800 gh1200[]b|E"},
+    {"KindsAndTheirWords", "{\\rtf1{\\pict\\jpegblip ff}{\\pict\\dibitmap0 01}{\\pict\\wmetafile 02}{\\pict\\wmetafile1 03}"
+                           "{\\pict\\emfblip 04}{\\pict\\wbitmap0\\wbmbitspixel24\\wbmplanes1\\wbmwidthbytes36 05}{\\pict 06}}",
+     "|Ijpeg:ff|Idib:01|Iwmf:02|Iwmf:03 mm1|Iemf:04|Iddb:05 bpp24 wb36|I?:06|E"},
+    {"ScaleAndNegativeGoal", "{\\rtf1{\\pict\\pngblip\\picscalex120\\picscaley80\\picwgoal-5\\pichgoal99999999 00}}",
+     "|Ipng:00 gw-5 gh99999999 sx120 sy80|E"},
+    {"BinaryDataWithBracesAndBackslashes", "{\\rtf1 a{\\pict\\pngblip\\bin4 }{\\\\}b}", "[]a|Ipng:7d7b5c5c[]b|E"},
+    {"HexThenBinary", "{\\rtf1{\\pict\\pngblip 0102\\bin2 ab}}", "|Ipng:01026162|E"},
+    {"OddDigitAndOtherBytesDropped", "{\\rtf1{\\pict\\pngblip 0x1 z2 3}}", "|Ipng:0123|E"},
+    {"HexEscapeIsNoData", "{\\rtf1{\\pict\\pngblip 01\\'ff02}}", "|Ipng:0102|E"},
+    {"InnerGroupsPassedOver", "{\\rtf1{\\pict{\\*\\picprop{\\sp{\\sn a}{\\sv 77}}}\\pngblip{\\*\\blipuid 0123}ab{\\pict\\jpegblip cd}ef}x}",
+     "|Ipng:abef[]x|E"},
+    {"StarredPicture", "{\\rtf1{\\*\\pict\\pngblip 01}}", "|Ipng:01|E"},
+    {"ShapePictureWinsOverItsCopy", "{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 01}}{\\nonshppict{\\pict\\wmetafile8 02}}b}",
+     "[]a|Ipng:01[]b|E"},
+    {"CopyAfterLineEndsAndStar", "{\\rtf1{\\*\\shppict{\\pict\\pngblip 01}}\r\n{\\*\\nonshppict{\\pict\\wmetafile8 02}}b}",
+     "|Ipng:01[]b|E"},
+    {"CopyNotRightAfterIsRead", "{\\rtf1{\\*\\shppict{\\pict\\pngblip 01}}x{\\nonshppict{\\pict\\wmetafile8 02}}}",
+     "|Ipng:01[]x|Iwmf:02|E"},
+    {"LoneNonShapePictureIsRead", "{\\rtf1 a{\\nonshppict{\\pict\\wmetafile8 02}}b}", "[]a|Iwmf:02[]b|E"},
+    {"TextBesideShapePicturesHidden", "{\\rtf1{\\*\\shppict x\\par{\\pict\\pngblip 01}y}{\\nonshppict z}b}", "|Ipng:01[]b|E"},
+    {"ShapeBlipTakenNotItsResult", "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 01}}}}"
+                                   "{\\shprslt\\par{\\pict\\wmetafile8 02}}}b}",
+     "[]a|Ipng:01[]b|E"},
+    {"ShapeBlipAlone", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}", "|Ipng:01[]b|E"},
+    {"ShapeWithoutBlipShowsItsResult", "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv{\\pict\\pngblip 01}}}}"
+                                       "{\\shprslt{\\*\\shppict{\\pict\\pngblip 02}}{\\nonshppict{\\pict\\wmetafile8 03}}}}b}",
+     "|Ipng:02[]b|E"},
+    {"EachShapeTakesItsOwnPicture", "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 01}}}}}"
+                                    "{\\shp{\\*\\shpinst}{\\shprslt{\\pict\\pngblip 02}}}}",
+     "|Ipng:01|Ipng:02|E"},
+    {"ShapeWordsOutsideAShapeShowNothing", "{\\rtf1 a{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 01}}}}{\\sv x}{\\shprslt y}b}",
+     "[]ab|E"},
+    {"HiddenPictureNotTold", "{\\rtf1 a{\\v{\\pict\\pngblip 01}}b}", "[]ab|E"},
+    {"PictureOpensTheRow", "{\\rtf1\\trowd\\cellx100\\intbl{\\pict\\pngblip 01}\\cell\\row}", "|D1[100]|R1:|Ipng:01|C|D1[100]|/R|E"},
+    {"PictureInDocumentGroupIsNoGroup", "{\\rtf1\\pict 41}", "[]41|E"},
+};
+
 // Lists: the markers and numbers that lead items, in both of RTF's forms, and lists with bad
 // references, which read as well as they can and never stop the reader.
 
@@ -442,6 +484,9 @@ inline const ErrorCase ERROR_CASES[] = {
     {"BinaryDataCut", "{\\rtf1 a\\bin100 xyz", rtf::Status::Truncated, 19, "a\n"},
     {"CutInSkippedDestination", "{\\rtf1 a{\\*\\x {y}", rtf::Status::Truncated, 17, "a\n"},
     {"CutInUnicodeFallbackGroup", "{\\rtf1 a\\u233{x", rtf::Status::Truncated, 15, "aé\n"},
+    {"CutInPictureData", "{\\rtf1 a{\\pict\\pngblip 8950", rtf::Status::Truncated, 27, "a\n"},
+    {"CutInShapeResult", "{\\rtf1 a{\\shp{\\shprslt x\\", rtf::Status::Truncated, 24, "a\n"},
+    {"PictureBinaryPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin100 xyz}", rtf::Status::Truncated, 34, "a\n"},
     {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };
 // The guide's document and the documents of every case table here.
@@ -459,6 +504,7 @@ inline std::vector<std::string> everyCaseDocument()
     add(DESTINATION_CASES);
     add(BREAK_CASES);
     add(FORMATTING_CASES);
+    add(PICTURE_CASES);
     add(ERROR_CASES);
     add(LIST_CASES);
     add(FIELD_NOTE_CASES);

@@ -154,6 +154,16 @@ const PartsCase PARTS_CASES[] = {
      }},
     {"BinaryDataFullOfBraces",
      [] { return PARTS_HEADER + repeat("texto{\\*\\pict\\bin8 }}}}{{{{}\\bin4 {{\\\\ mas ", 1500) + "}"; }},
+    // Pictures whose data runs over several parts, a part's lead often starting inside it.
+    {"PicturesOverManyParts",
+     [] {
+         return PARTS_HEADER + repeat("texto {\\b antes}{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn a}{\\sv 1}}}\\pngblip\\picw9 "
+                                      + repeat("89504e470d0a1a0a\r\n", 300) + "}}{\\nonshppict{\\pict\\wmetafile8 " + repeat("0102", 500)
+                                      + "}}\\par{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 00}}}}{\\shprslt{\\pict\\emfblip\\bin600 "
+                                      + repeat("}{\\x", 120) + "}}} despues\\par ",
+                                      60)
+                + "}";
+     }},
     {"DeeplyNestedGroups", [] { return PARTS_HEADER + repeat(repeat("{\\i ", 40) + "hondo" + repeat("}", 40) + " ", 300) + "}"; }},
     {"RawUtf8", [] { return std::string("{\\rtf1\\ansi\\ansicpg65001 ") + repeat("a\xC3\xB1o \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 ", 3000) + "}"; }},
     {"SymbolFontAtTheTop", [] { return PARTS_HEADER + repeat("\\f2 abg\\'b7\\f0 abg ", 3000) + "}"; }},

@@ -86,6 +86,7 @@ TEST_P(Formatting, ReportsTheProperties)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Formatting, testing::ValuesIn(FORMATTING_CASES), rowName<EventCase>);
+INSTANTIATE_TEST_SUITE_P(Pictures, Formatting, testing::ValuesIn(PICTURE_CASES), rowName<EventCase>);
 INSTANTIATE_TEST_SUITE_P(FieldsAndNotes, Formatting, testing::ValuesIn(FIELD_NOTE_CASES), rowName<EventCase>);
 
 // ---------------------------------------------------------------------------------------------
@@ -112,6 +113,43 @@ TEST(ErrorsDepth, NestingBeyondTheBoundIsRefusedAtItsBrace)
     EXPECT_EQ(rtf::toPlainText(input, &result), "a\n");
     EXPECT_EQ(result.status, rtf::Status::TooDeep);
     EXPECT_EQ(result.offset, 8 + rtf::MAX_GROUP_DEPTH - 1);
+}
+
+// A picture's data is held in memory whole; past 64 MiB the picture is dropped, and only it.
+TEST(PictureBound, PictureBeyondItIsNotToldAndNothingElseIsLost)
+{
+    const std::size_t size = (std::size_t{64} << 20) + 1;
+    const std::string input = "{\\rtf1 a{\\pict\\pngblip\\bin" + std::to_string(size) + " " + std::string(size, '}')
+                              + "}b{\\pict\\pngblip 01}\\par}";
+    rtf::Result result;
+    EXPECT_EQ(record(input, &result), "[]ab|Ipng:01|P|E");
+    EXPECT_TRUE(result.ok()) << rtf::describe(result);
+}
+
+TEST(PictureStop, AHandlerStopsReadingAtAPicture)
+{
+    RecordingHandler handler;
+    handler.stopAfter = 1;   // the text before it, then the picture
+    const std::string input = "{\\rtf1 a{\\pict\\pngblip 01}b}";
+    const rtf::Result result = rtf::read(input, handler);
+    EXPECT_EQ(result.status, rtf::Status::Stopped);
+    EXPECT_EQ(result.offset, input.rfind('b'));   // right after the picture's group
+    EXPECT_EQ(handler.events, "[]a|Ipng:01");
+}
+
+// A handler that shows pictures has more of the document read than the plain text, which has
+// pictures and shapes passed over; reading still ends alike, at the same offset.
+TEST(PictureReading, EndsAsForThePlainTextOnEveryCase)
+{
+    for (const std::string &input : everyCaseDocument()) {
+        SCOPED_TRACE(input.substr(0, 120));
+        rtf::Result plain;
+        rtf::toPlainText(input, &plain);
+        rtf::Result withPictures;
+        record(input, &withPictures);
+        EXPECT_EQ(withPictures.status, plain.status);
+        EXPECT_EQ(withPictures.offset, plain.offset);
+    }
 }
 
 TEST(HandlerStop, StopsReadingAndPassesTheValueBack)

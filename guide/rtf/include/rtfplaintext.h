@@ -29,6 +29,7 @@ public:
 
     bool wantsCharProps() const override { return false; }
     bool wantsLinks() const override { return false; }
+    bool wantsPictures() const override { return false; }
     int text(std::string_view utf8, const CharProps &props) override;
     int lineBreak(const CharProps &props) override;
     int paragraphEnd(const ParaProps &props) override;

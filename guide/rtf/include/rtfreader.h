@@ -4,6 +4,8 @@
 // row ends with their paragraph properties. Plain C++, no allocation per token.
 #pragma once
 
+#include "rtfpicture.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -247,6 +249,20 @@ public:
     // reported as ordinary text, as the document writes them. Notes do not nest.
     virtual int noteStart(NoteKind kind, std::string_view mark) { (void)kind; (void)mark; return 0; }
     virtual int noteEnd() { return 0; }
+    // A handler that shows no pictures returns false: their data is then passed over undecoded,
+    // and picture() is never called. Asked once, before the first event.
+    virtual bool wantsPictures() const { return true; }
+    // A picture (\pict) of the body, in text order, once its group has closed: what the group says
+    // about it and its data as bytes (hex digits decoded, \bin data as it is). Every picture met is
+    // told, of a kind the reader knows or not and whatever its data holds: checking the data is
+    // the handler's part (decodePicture()). Of a picture written twice for different readers
+    // ({\*\shppict} then {\nonshppict}) only the first is told.
+    virtual int picture(const PictureInfo &info, std::string_view data)
+    {
+        (void)info;
+        (void)data;
+        return 0;
+    }
 };
 
 enum class Status : std::uint8_t {

@@ -50,6 +50,8 @@ bool validUtf8(std::string_view text)
 
 class CheckingHandler : public rtf::Handler {
 public:
+    explicit CheckingHandler(std::size_t inputSize) : m_inputSize(inputSize) {}
+
     int text(std::string_view utf8, const rtf::CharProps &) override
     {
         if (utf8.empty() || !validUtf8(utf8) || utf8.find_first_of("\r\n") != std::string_view::npos)
@@ -99,10 +101,39 @@ public:
         m_ended = true;
         return 0;
     }
+    // A picture's data is never longer than the input it came from.
+    int picture(const rtf::PictureInfo &, std::string_view data) override
+    {
+        if (data.size() > m_inputSize || m_ended)
+            std::abort();
+        return 0;
+    }
 
 private:
+    std::size_t m_inputSize;
     bool m_ended = false;
     int m_rows = 0;
+};
+
+// The pictures alone, as one checksum of their properties and data in order.
+class PictureTally : public rtf::Handler {
+public:
+    std::uint64_t sum = 0;
+    int text(std::string_view, const rtf::CharProps &) override { return 0; }
+    int paragraphEnd(const rtf::ParaProps &) override { return 0; }
+    int picture(const rtf::PictureInfo &info, std::string_view data) override
+    {
+        const int fields[] = {static_cast<int>(info.kind), info.wmfMapMode, info.picw, info.pich, info.picwgoal, info.pichgoal,
+                              info.scalex, info.scaley, info.bitsPerPixel, info.planes, info.widthBytes, static_cast<int>(data.size())};
+        for (int field : fields)
+            add(static_cast<std::uint32_t>(field));
+        for (unsigned char c : data)
+            add(c);
+        return 0;
+    }
+
+private:
+    void add(std::uint64_t value) { sum = (sum ^ value) * 1099511628211u + 1; }
 };
 
 } // namespace
@@ -111,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const std::string_view input(reinterpret_cast<const char *>(data), size);
 
-    CheckingHandler checker;
+    CheckingHandler checker(size);
     const rtf::Result checked = rtf::read(input, checker);
     if (checked.offset > size)
         std::abort();
@@ -139,6 +170,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const rtf::Result partsResult = rtf::read(input, parts, rtf::ReadOptions{.threads = 3, .minPartSize = 5, .passed = pass});
     if (partsResult.status != scanResult.status || partsResult.offset != scanResult.offset
         || parts.text() != scanned.text())
+        std::abort();
+
+    // Pictures are told alike in one piece and in parts.
+    PictureTally whole;
+    const rtf::Result wholeResult = rtf::read(input, whole);
+    PictureTally inParts;
+    const rtf::Result inPartsResult = rtf::read(input, inParts, rtf::ReadOptions{.threads = 3, .minPartSize = 5});
+    if (wholeResult.status != checked.status || wholeResult.offset != checked.offset || inPartsResult.status != wholeResult.status
+        || inPartsResult.offset != wholeResult.offset || inParts.sum != whole.sum)
         std::abort();
     return 0;
 }
