@@ -201,7 +201,7 @@ bool Reader::readPicture()
         m_state.shapeBlipTold = true;
     // The picture is body content: it goes after the text before it, into the row it belongs to.
     replaceUnfinishedCharacter();
-    if (!flushText() || !endRowIfOutside() || !startRowIfNeeded())
+    if (!flushText() || !reachContentDepth())
         return false;
     m_state.paragraphOpen = true;
     return goOnAfter(m_handler->picture(info, data));
