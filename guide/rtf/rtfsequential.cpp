@@ -77,16 +77,7 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
     const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
     if (m_state.ignorable) {
         m_state.ignorable = false;
-        const bool known = word && (word->action == Action::SkipDestination || word->action == Action::FontTable
-                                    || word->action == Action::ColorTable
-                                    || word->action == Action::TextDestination || word->action == Action::Field
-                                    || word->action == Action::FieldInstruction || word->action == Action::FieldResult
-                                    || word->action == Action::Footnote || word->action == Action::NestTableProps
-                                    || word->action == Action::ListDestination || word->action == Action::Picture
-                                    || word->action == Action::ShapePicture || word->action == Action::NonShapePicture
-                                    || word->action == Action::Shape || word->action == Action::ShapeInstructions
-                                    || word->action == Action::ShapeProperty || word->action == Action::ShapeValue
-                                    || word->action == Action::ShapeResult);
+        const bool known = word && opensKnownDestination(word->action);
         if (!known)
             return skipGroup(0);
     }

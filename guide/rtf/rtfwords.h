@@ -485,6 +485,35 @@ static_assert(sortedByName(WORDS), "WORDS is sorted by name, each name once");
 // Built when the program is compiled, so that no process pays for it at start.
 inline constexpr WordIndex WORD_INDEX;
 
+// The words that make a {\*...} group one the reader reads, or skips in a way of its own; after \*
+// any other word has the group skipped whole. A switch, which the compiler makes one look-up.
+constexpr bool opensKnownDestination(Action action)
+{
+    switch (action) {
+    case Action::SkipDestination:
+    case Action::FontTable:
+    case Action::ColorTable:
+    case Action::TextDestination:
+    case Action::Field:
+    case Action::FieldInstruction:
+    case Action::FieldResult:
+    case Action::Footnote:
+    case Action::NestTableProps:
+    case Action::ListDestination:
+    case Action::Picture:
+    case Action::ShapePicture:
+    case Action::NonShapePicture:
+    case Action::Shape:
+    case Action::ShapeInstructions:
+    case Action::ShapeProperty:
+    case Action::ShapeValue:
+    case Action::ShapeResult:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Character formatting that touches neither the code page nor what is visible.
 constexpr bool changesLookOnly(Action action)
 {
