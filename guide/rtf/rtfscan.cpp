@@ -147,10 +147,11 @@ bool Reader::scanText()
         m_state.paragraphOpen |= length != 0;
     };
 
-    // Groups this scan opened since it last handed a word to handleAction(), still open. Each saved
-    // a state the scan reads in, and only such a word (or the end of a field's or a note's group,
-    // which needs one) could have changed the rows or code pages since: when one closes, the state
-    // it gives back needs no second look but for its code page.
+    // Groups this scan opened since it last handed a word to handleAction(), still open. Each is
+    // body text that marks nothing (only such a word makes a group a field's or a note's) and saved
+    // a state the scan reads in, and only such a word (or the end of a field's or a note's group)
+    // could have changed the rows or code pages since: when one closes, it closes as a plain group,
+    // and the state it gives back needs no second look but for its code page.
     std::size_t ownGroups = 0;
 
     const std::size_t until = std::min(size, m_limit);
@@ -249,11 +250,14 @@ bool Reader::scanText()
                     break;   // the document's own group ends by the tokens
                 opened = false;
                 m_tokenizer.setPosition(++p);
-                if (!closeGroup())
-                    return false;
                 if (ownGroups > 0) {
+                    // Opened here as a copy of body text, and marked by no word since.
                     --ownGroups;
+                    if (!closePlainGroup())
+                        return false;
                     codePage();
+                } else if (!closeGroup()) {
+                    return false;
                 } else if (!scanApplies()) {
                     break;
                 }

@@ -265,6 +265,7 @@ private:
     // groups and skips (rtfcontrol.cpp)
     bool openGroup(const Token &token);
     bool closeGroup();
+    RTF_ALWAYS_INLINE bool closePlainGroup();
     bool closeOtherGroup();
     bool closeTable(Destination closed);
     bool skipGroup(std::size_t depth);
@@ -405,6 +406,12 @@ inline bool Reader::closeGroup()
 {
     if ((m_state.group.destination != Destination::Text) | (m_state.group.marker != m_state.stack.back().marker)) [[unlikely]]
         return closeOtherGroup();
+    return closePlainGroup();
+}
+
+// closeGroup() for a group known to be neither: body text, marking nothing.
+RTF_ALWAYS_INLINE bool Reader::closePlainGroup()
+{
     if (m_state.stack.size() == 1)
         m_state.documentPara = m_state.group.para;   // what a last paragraph without \par ends with
     m_state.group = m_state.stack.back();

@@ -415,7 +415,7 @@ inline constexpr Word WORDS[] = {
 // The table as an open-addressing hash: a lookup hashes the name once and compares it with one
 // entry, or a few when names collide.
 struct WordIndex {
-    static constexpr std::size_t SLOTS = 1024;   // a power of two, about four times the words
+    static constexpr std::size_t SLOTS = 2048;   // a power of two, four to eight times the words
     std::array<std::int16_t, SLOTS> slots{};
     std::array<std::uint32_t, SLOTS> hashes{};   // the full hash of the word in each slot
 
