@@ -259,6 +259,9 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
         }
     }
     inputs.push_back("{\\rtf1\\uc1 \\u233\\'e9\\u233 a\\u233{x}\\u233\\b\\u233\r\nz\\uc2\\u233\\'e9\\'e9\\u99999999999 }");
+    // A group the scan opens itself, in which a word opens a row (or a nested one) that the text
+    // around the group is outside of: the group's end hands the text after it back to the tokens.
+    inputs.push_back("{\\rtf1 a{\\b x\\cell y}z\\par b{\\i x\\nestcell y}z\\par}");
     // Question marks as fallbacks, in every spelling, with room after them and at the very end.
     inputs.push_back("{\\rtf1 " + repeat("\\u1074\\'3f\\u1077\\'3F\\u-3913\\'3fa\\u233?\\uc2\\u1074\\'3f\\'3fb\\uc0\\u1074\\'3f\\uc1 ", 20)
                      + "\\u1074\\'3f}");
