@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QSize>
 
@@ -67,11 +66,3 @@ TEST(MetafileImage, UnreadableDataGivesANullImage)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 #include "rtfdocument_lists.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -156,13 +155,3 @@ TEST(ListItemsApart, BadReferencesStillBuildTheText)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // CTest sets the offscreen platform; test discovery and hand runs without a display get it too.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

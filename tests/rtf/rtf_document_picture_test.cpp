@@ -4,7 +4,6 @@
 #include "rtfdocument.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -257,12 +256,3 @@ TEST(PicturesInText, PictureOfAFootnoteShowsAfterTheBody)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

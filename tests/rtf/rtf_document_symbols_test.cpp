@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QGlyphRun>
-#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -91,13 +90,3 @@ TEST_F(SymbolBullets, EveryCharacterIsDrawnWithAGlyphOfItsOwn)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // CTest sets the offscreen platform; test discovery and hand runs without a display get it too.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

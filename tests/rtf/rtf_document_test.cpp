@@ -3,7 +3,6 @@
 #include "rtfdocument.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -226,13 +225,3 @@ TEST_F(RtfDocument, DeepNestingEndsCleanly)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // CTest sets the offscreen platform; test discovery and hand runs without a display get it too.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 #include "rtfplaintext.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextOption>
@@ -260,13 +259,3 @@ INSTANTIATE_TEST_SUITE_P(Writers, PlainText,
                          });
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // CTest sets the offscreen platform; test discovery and hand runs without a display get it too.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

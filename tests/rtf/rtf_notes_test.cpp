@@ -5,9 +5,6 @@
 #include "rtfplaintext.h"
 
 #include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -256,30 +253,3 @@ TEST(BrokenInstructions, EndReadingAsWhenSkipped)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // With RTF_RENDER_TO set, each writer document is drawn into a PNG there, to look at beside
-    // LibreOffice's rendering.
-    const QString renderTo = qEnvironmentVariable("RTF_RENDER_TO");
-    if (!renderTo.isEmpty()) {
-        for (const WriterCase &row : WRITER_CASES) {
-            const std::string rtf = writerFile(row.name + ".rtf");
-            QTextDocument document;
-            readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
-            document.setTextWidth(624);
-            QImage image(680, 360, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            painter.translate(28, 28);
-            document.drawContents(&painter);
-            painter.end();
-            image.save(renderTo + "/" + QString::fromStdString(row.name) + ".png");
-        }
-    }
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 // hex decoder and the display size. Qt only loads the results here, the unit itself has none.
 #include "rtfpicture.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -610,12 +609,3 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DisplaySizeTest, testing::ValuesIn(SIZE_CASES),
                          [](const testing::TestParamInfo<SizeCase> &info) { return std::string(info.param.name); });
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Qt's image loaders need no window, but its JPEG reader is a plug-in found through the application.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

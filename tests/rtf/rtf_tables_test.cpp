@@ -5,7 +5,6 @@
 #include "rtfplaintext.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -317,12 +316,3 @@ INSTANTIATE_TEST_SUITE_P(Cases, BrokenTables, testing::ValuesIn(BROKEN_CASES),
                          [](const testing::TestParamInfo<BrokenCase> &info) { return info.param.name; });
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -34,20 +34,31 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string> &chang
     return result;
 }
 
+// The argument and environment arrays execvpe() takes, made before fork() so that the child only
+// calls what is safe between fork() and exec().
+struct ExecArguments {
+    ExecArguments(const std::vector<std::string> &argv, const std::vector<std::string> &environment)
+        : env(mergedEnvironment(environment))
+    {
+        for (const std::string &arg : argv)
+            argp.push_back(const_cast<char *>(arg.c_str()));
+        argp.push_back(nullptr);
+        for (std::string &entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+    }
+
+    std::vector<std::string> env;
+    std::vector<char *> argp;
+    std::vector<char *> envp;
+};
+
 } // namespace
 
 Spawned spawnProcess(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                      bool captureOutput, int extraFd)
 {
-    std::vector<std::string> env = mergedEnvironment(environment);
-    std::vector<char *> argp;
-    for (const std::string &arg : argv)
-        argp.push_back(const_cast<char *>(arg.c_str()));
-    argp.push_back(nullptr);
-    std::vector<char *> envp;
-    for (std::string &entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    ExecArguments exec(argv, environment);
 
     int pipeFds[2] = {-1, -1};
     if (captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0)
@@ -67,7 +78,7 @@ Spawned spawnProcess(const std::vector<std::string> &argv, const std::vector<std
             else
                 dup2(extraFd, 3);
         }
-        execvpe(argp[0], argp.data(), envp.data());
+        execvpe(exec.argp[0], exec.argp.data(), exec.envp.data());
         _exit(127);
     }
     Spawned spawned;
@@ -163,15 +174,7 @@ RunResult runProcess(const std::vector<std::string> &argv, const std::vector<std
 SeparateRunResult runProcessWithInput(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                                       const std::string &input, std::chrono::milliseconds timeout)
 {
-    std::vector<std::string> env = mergedEnvironment(environment);
-    std::vector<char *> argp;
-    for (const std::string &arg : argv)
-        argp.push_back(const_cast<char *>(arg.c_str()));
-    argp.push_back(nullptr);
-    std::vector<char *> envp;
-    for (std::string &entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    ExecArguments exec(argv, environment);
 
     int in[2] = {-1, -1};
     int out[2] = {-1, -1};
@@ -188,7 +191,7 @@ SeparateRunResult runProcessWithInput(const std::vector<std::string> &argv, cons
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        execvpe(argp[0], argp.data(), envp.data());
+        execvpe(exec.argp[0], exec.argp.data(), exec.envp.data());
         _exit(127);
     }
     close(in[0]);
