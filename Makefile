@@ -41,8 +41,7 @@ test-mingw:
 	cmake --build build/mingw -j $(JOBS)
 	ctest --test-dir build/mingw $(CTEST_FLAGS)
 
-fuzz-smoke:
-	$(MAKE) fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+fuzz-smoke: fuzz
 
 # A longer run: make fuzz FUZZ_SECONDS=3600
 fuzz:

@@ -28,8 +28,7 @@
 
 namespace {
 
-// RTF lengths are twips, 1440 to the inch; Qt's text layout counts pixels at 96 to the inch.
-constexpr qreal TWIPS_PER_PIXEL = 15.0;
+using rtfformat::TWIPS_PER_PIXEL;
 
 QFont::StyleHint styleHint(rtf::FontFamily family)
 {
@@ -251,10 +250,10 @@ private:
             format.setFontUnderline(true);
         if (props.strike)
             format.setFontStrikeOut(true);
-        if (const rtf::Color *color = colorAt(props.foreground))
-            format.setForeground(QColor(color->red, color->green, color->blue));
-        if (const rtf::Color *color = colorAt(props.background))
-            format.setBackground(QColor(color->red, color->green, color->blue));
+        if (const rtf::Color *color = rtfformat::colorAt(m_colors, props.foreground))
+            format.setForeground(rtfformat::toQColor(*color));
+        if (const rtf::Color *color = rtfformat::colorAt(m_colors, props.background))
+            format.setBackground(rtfformat::toQColor(*color));
         if (props.position == rtf::VerticalPosition::Superscript)
             format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (props.position == rtf::VerticalPosition::Subscript)
@@ -297,14 +296,6 @@ private:
         rtfformat::applyParagraph(format, props, m_tabStops, m_colors);
         m_tabStops.clear();
         return format;
-    }
-
-    // The colour a table index stands for; none for indexes out of range and for "auto" entries.
-    const rtf::Color *colorAt(int index) const
-    {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_colors.size() || m_colors[index].automatic)
-            return nullptr;
-        return &m_colors[index];
     }
 
     QTextCursor m_cursor;

@@ -15,14 +15,6 @@
 
 namespace rtfformat {
 
-namespace {
-
-// RTF lengths are twips, 1440 to the inch; Qt's text layout counts pixels at 96 to the inch.
-constexpr qreal TWIPS_PER_PIXEL = 15.0;
-// \slmult1 counts the spacing in 240ths of a single line.
-constexpr qreal TWIPS_PER_SINGLE_LINE = 240.0;
-
-// The colour a table index stands for; none for indexes out of range and for "auto" entries.
 const rtf::Color *colorAt(const std::vector<rtf::Color> &colors, int index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= colors.size() || colors[index].automatic)
@@ -34,6 +26,11 @@ QColor toQColor(const rtf::Color &color)
 {
     return QColor(color.red, color.green, color.blue);
 }
+
+namespace {
+
+// \slmult1 counts the spacing in 240ths of a single line.
+constexpr qreal TWIPS_PER_SINGLE_LINE = 240.0;
 
 // The paragraph's shading as one colour, as Word shows it: the pattern colour (black when not
 // set) at \shading's share over the background colour (white when not set). Invalid when the

@@ -10,10 +10,19 @@
 
 #include <vector>
 
+class QColor;
 class QString;
 class QTextCursor;
 
 namespace rtfformat {
+
+// RTF lengths are twips, 1440 to the inch; Qt's text layout counts pixels at 96 to the inch.
+inline constexpr qreal TWIPS_PER_PIXEL = 15.0;
+
+// The colour a table index stands for in `colors`; nullptr for indexes out of range and for
+// "auto" entries.
+const rtf::Color *colorAt(const std::vector<rtf::Color> &colors, int index);
+QColor toQColor(const rtf::Color &color);
 
 // Adds to `format` the line spacing, shading and tab stops of `props` and `tabs`, colours taken
 // from `colors` (the document's colour table). Leaders of tab stops and bar tabs have no Qt form

@@ -2,7 +2,7 @@
 // level, and the markers written as text where Qt has no style for them.
 #include "rtfdocument_lists.h"
 
-#include "rtfsymbolfonts.h"
+#include "rtfdocument_format.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -16,7 +16,7 @@ namespace rtfdocument {
 
 namespace {
 
-constexpr qreal TWIPS_PER_PIXEL = 15.0;
+using rtfformat::TWIPS_PER_PIXEL;
 
 // The style Qt draws for a level, or ListStyleUndefined when Qt has none for it. Qt 6.4's lists
 // always count from 1, so a level that starts elsewhere is numbered by us.
@@ -135,11 +135,8 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
     const std::string_view marker = written.empty() ? std::string_view(counted) : written;
     if (marker.empty())
         return false;
-    // A marker the font table has in a symbol font is already mapped to Unicode: any font draws it.
+    // A marker in a symbol font comes mapped to Unicode, and its format names no family.
     QTextCharFormat format = markerFormat;
-    const QStringList families = format.fontFamilies().toStringList();
-    if (!families.isEmpty() && rtf::symbolFontForName(families.first().toStdString()) != rtf::SymbolFont::None)
-        format.clearProperty(QTextFormat::FontFamilies);
     format.setProperty(LIST_MARKER_PROPERTY, true);
     cursor.insertText(QString::fromUtf8(marker.data(), static_cast<qsizetype>(marker.size())) + QLatin1Char('\t'), format);
     m_ownMarker = true;

@@ -3,6 +3,7 @@
 #include "rtfdocument_picture.h"
 
 #include "metafileimage.h"
+#include "rtfdocument_format.h"
 
 #include <QByteArray>
 #include <QSize>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double TWIPS_PER_PIXEL = 15.0;
+using rtfformat::TWIPS_PER_PIXEL;
 // A vector metafile is drawn at its display size, but never larger than this a side: a goal size
 // far beyond any page would only cost memory, and the box scales the image to its size anyway.
 constexpr double MAX_DRAWN_SIDE = 4096;
@@ -48,7 +49,7 @@ QImage pictureImage(const rtf::PictureInfo &info, std::string_view data)
         size = QSize(std::max(1, static_cast<int>(std::lround(twips.width * scale / TWIPS_PER_PIXEL))),
                      std::max(1, static_cast<int>(std::lround(twips.height * scale / TWIPS_PER_PIXEL))));
     }
-    return renderWindowsMetafile(QByteArray(data.data(), static_cast<qsizetype>(data.size())), size);
+    return renderWindowsMetafile(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())), size);
 }
 
 QSizeF pictureDisplayPixels(const rtf::PictureInfo &info, const QImage &image)

@@ -3,6 +3,8 @@
 // covered a split column are merged again, so a wide cell spans the columns of the rows around it.
 #include "rtfdocument_tables.h"
 
+#include "rtfdocument_format.h"
+
 #include <QBrush>
 #include <QColor>
 #include <QTextLength>
@@ -15,8 +17,7 @@
 
 namespace {
 
-// RTF lengths are twips; Qt's layout counts pixels at 96 to the inch.
-constexpr qreal TWIPS_PER_PIXEL = 15.0;
+using rtfformat::TWIPS_PER_PIXEL;
 // Edges this close are one edge: writers round the same boundary differently from row to row.
 constexpr int EDGE_TOLERANCE = 20;
 // The narrowest cell kept; more than twice the tolerance, so two edges never meet in one.
@@ -55,9 +56,7 @@ QTextFrameFormat::BorderStyle qtStyle(rtf::BorderStyle style)
 
 const rtf::Color *TableBuilder::colorAt(int index) const
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_colors.size() || m_colors[index].automatic)
-        return nullptr;
-    return &m_colors[index];
+    return rtfformat::colorAt(m_colors, index);
 }
 
 // The edges of a row's cells, from its left edge on, each at least MIN_CELL_WIDTH past the one
@@ -179,14 +178,14 @@ void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
         const rtf::Color *pattern = colorAt(def.pattern);
         if (def.shading > 0) {
             // \clshdng is the share of the pattern colour (black by default) over the background.
-            const QColor base = back ? QColor(back->red, back->green, back->blue) : QColor(Qt::white);
-            const QColor over = pattern ? QColor(pattern->red, pattern->green, pattern->blue) : QColor(Qt::black);
+            const QColor base = back ? rtfformat::toQColor(*back) : QColor(Qt::white);
+            const QColor over = pattern ? rtfformat::toQColor(*pattern) : QColor(Qt::black);
             const double share = def.shading / 10000.0;
             format.setBackground(QColor::fromRgbF(base.redF() * (1 - share) + over.redF() * share,
                                                   base.greenF() * (1 - share) + over.greenF() * share,
                                                   base.blueF() * (1 - share) + over.blueF() * share));
         } else if (back) {
-            format.setBackground(QColor(back->red, back->green, back->blue));
+            format.setBackground(rtfformat::toQColor(*back));
         }
 
         const bool firstCell = column == 0;
@@ -210,7 +209,7 @@ void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
         };
         const auto brush = [this](const rtf::Border &border) {
             const rtf::Color *color = colorAt(border.color);
-            return QBrush(color ? QColor(color->red, color->green, color->blue) : QColor(Qt::black));
+            return QBrush(color ? rtfformat::toQColor(*color) : QColor(Qt::black));
         };
         format.setTopBorder(width(top));
         format.setTopBorderStyle(qtStyle(top.style));

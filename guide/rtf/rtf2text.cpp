@@ -4,7 +4,6 @@
 #include "mappedfile.h"
 #include "rtfplaintext.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -195,6 +196,12 @@ RTF_ALWAYS_INLINE std::size_t writeUtf8(char *out, char32_t cp)
             out[i] = static_cast<char>(utf8.bytes >> (8 * i));
     }
     return utf8.length;
+}
+
+inline void appendUtf8(std::string &out, char32_t cp)
+{
+    char bytes[4];
+    out.append(bytes, writeUtf8(bytes, cp));
 }
 
 } // namespace rtf

@@ -25,12 +25,7 @@ bool Reader::closeOtherGroup()
     if (closed >= Destination::ListText)
         return closeListGroup();
     const std::uint8_t marker = m_state.group.marker;
-    if (m_state.stack.size() == 1)
-        m_state.documentPara = m_state.group.para;
-    m_state.group = m_state.stack.back();
-    m_state.stack.pop_back();
-    m_state.charsChanged = true;
-    m_state.pendingSkip = 0;
+    closePlainGroup();
     if (marker != m_state.group.marker && !closeMarked())
         return false;
     if (closed != Destination::Text)

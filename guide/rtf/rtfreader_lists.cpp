@@ -31,12 +31,6 @@ ListStyle styleForFormat(std::int32_t format)
     }
 }
 
-void appendUtf8(std::string &out, char32_t cp)
-{
-    char bytes[4];
-    out.append(bytes, writeUtf8(bytes, cp));
-}
-
 // The code points of UTF-8 the reader wrote itself (so always valid).
 std::u32string codePoints(std::string_view utf8)
 {

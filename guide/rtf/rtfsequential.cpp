@@ -360,10 +360,8 @@ void Reader::codePoint(char32_t cp)
         m_state.paragraphOpen = true;
         return;
     case Destination::FontTable:
-        if (m_state.fontOpen) {
-            char bytes[4];
-            m_state.font.name.append(bytes, writeUtf8(bytes, cp));
-        }
+        if (m_state.fontOpen)
+            appendUtf8(m_state.font.name, cp);
         return;
     case Destination::ColorTable:
     case Destination::NestTableProps:
@@ -377,8 +375,7 @@ void Reader::codePoint(char32_t cp)
             m_state.instructionCut = true;
             return;
         }
-        char bytes[4];
-        m_state.instruction.append(bytes, writeUtf8(bytes, cp));
+        appendUtf8(m_state.instruction, cp);
         return;
     default:
         listCodePoint(cp);

@@ -197,7 +197,6 @@ public:
     void resume(const ReaderPlace &place);
 
     std::size_t position() const { return m_tokenizer.position(); }
-    std::string_view input() const { return m_tokenizer.input(); }
     std::size_t depth() const { return m_state.stack.size(); }
     bool wantsCharProps() const { return m_wantsCharProps; }
     bool wantsLinks() const { return m_wantsLinks; }

@@ -235,14 +235,6 @@ inline const TextCase BREAK_CASES[] = {
 
 // Formatting: the character properties of each run and the paragraph properties of each end
 
-inline std::string repeated(std::string_view piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
 struct EventCase {
     std::string name;
     std::string rtf;
@@ -307,7 +299,7 @@ inline const EventCase FORMATTING_CASES[] = {
     {"NestedRowsClosedByTextOutsideTheTable", "{\\rtf1\\trowd\\cellx500\\intbl\\itap2 x\\nestcell\\pard y}",
      "|D1[500]|R1:|R1:[]x|C|/R|D1[500]|/R[]y|E"},
     {"NestedRowWithoutCell", "{\\rtf1\\pard\\intbl{\\*\\nesttableprops\\nestrow}\\pard a}", "|R1:|R1:|/R|/R[]a|E"},
-    {"NestingIsBounded", "{\\rtf1\\intbl\\itap200\\nestcell}", repeated("|R1:", 32) + "|C" + repeated("|/R", 32) + "|E"},
+    {"NestingIsBounded", "{\\rtf1\\intbl\\itap200\\nestcell}", repeat("|R1:", 32) + "|C" + repeat("|/R", 32) + "|E"},
     {"NestTablePropsTextIsNotShown", "{\\rtf1\\intbl a{\\*\\nesttableprops hidden\\nestrow}}", "|R1:[]a|R1:|/R|/R|E"},
 };
 
