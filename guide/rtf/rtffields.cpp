@@ -1,6 +1,7 @@
 // Fields and notes: a HYPERLINK field's result reported as a link to its target, a SYMBOL field with
 // no result shown as the character it names, and footnotes and endnotes reported apart from the body
 // with their numbers. Their groups are marked (GroupState::marker) so that closing one finishes it.
+#include "rtflists.h"
 #include "rtfsequential.h"
 #include "rtfsymbolfonts.h"
 
@@ -293,23 +294,6 @@ bool instructionFits(std::string_view input, std::size_t p, std::size_t room)
     }
 }
 
-std::string romanNumber(int number, bool upper)
-{
-    static constexpr struct {
-        int value;
-        const char *letters;
-    } STEPS[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"},
-                 {50, "l"},   {40, "xl"},  {10, "x"},  {9, "ix"},   {5, "v"},   {4, "iv"}, {1, "i"}};
-    std::string text;
-    for (const auto &step : STEPS) {
-        for (; number >= step.value; number -= step.value)
-            text += step.letters;
-    }
-    if (upper)
-        std::transform(text.begin(), text.end(), text.begin(), [](char c) { return static_cast<char>(c - 'a' + 'A'); });
-    return text;
-}
-
 // Numbers beyond these are written in digits: letters and signs repeat once per round, and a
 // hostile \ftnstart must not ask for a mark of millions of letters.
 constexpr int MAX_REPEATED_MARK = 26 * 8;
@@ -489,12 +473,10 @@ std::string Reader::noteNumber(NoteKind kind, int number) const
 {
     const auto style = static_cast<NoteNumberStyle>(m_state.noteStyle[static_cast<std::size_t>(kind)]);
     if (number >= 1 && number <= MAX_REPEATED_MARK) {
-        const int round = (number - 1) / 26 + 1;
-        const char letter = static_cast<char>((number - 1) % 26);
         if (style == NoteNumberStyle::LowerLetter)
-            return std::string(static_cast<std::size_t>(round), static_cast<char>('a' + letter));
+            return listNumber(ListStyle::LowerLetter, number);
         if (style == NoteNumberStyle::UpperLetter)
-            return std::string(static_cast<std::size_t>(round), static_cast<char>('A' + letter));
+            return listNumber(ListStyle::UpperLetter, number);
         if (style == NoteNumberStyle::Symbols) {
             static constexpr std::string_view SIGNS[] = {"*", "\xE2\x80\xA0", "\xE2\x80\xA1", "\xC2\xA7"};
             std::string text;
@@ -504,7 +486,7 @@ std::string Reader::noteNumber(NoteKind kind, int number) const
         }
     }
     if (number >= 1 && number <= MAX_ROMAN && (style == NoteNumberStyle::LowerRoman || style == NoteNumberStyle::UpperRoman))
-        return romanNumber(number, style == NoteNumberStyle::UpperRoman);
+        return listNumber(style == NoteNumberStyle::UpperRoman ? ListStyle::UpperRoman : ListStyle::LowerRoman, number);
     return std::to_string(number);
 }
 
