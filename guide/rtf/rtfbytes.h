@@ -155,6 +155,15 @@ inline std::size_t nextMark(const unsigned char *data, std::size_t from, std::si
     return p;
 }
 
+// Whether the control symbol at `p` (a backslash with no letter after it) is cut short by the end
+// of the input: a lone backslash, or \' with fewer than two bytes after it. The tokens report such
+// an escape at its backslash, and a skip over the group it is in must report it there too, or a
+// reading would end at another offset depending on which groups its handler wants.
+inline bool cutSymbol(const unsigned char *data, std::size_t p, std::size_t size)
+{
+    return size - p < 2 || (data[p + 1] == '\'' && size - p < 4);
+}
+
 // Control characters other than the tab carry no text in RTF (line ends are \par and \line).
 constexpr bool isDroppedControl(char32_t cp)
 {

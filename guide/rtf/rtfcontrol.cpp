@@ -92,7 +92,11 @@ bool Reader::skipGroup(std::size_t depth)
             p = m_tokenizer.position();
             continue;
         }
-        p += 2;   // a lone backslash at the very end goes past it, and the input is cut short
+        if (cutSymbol(data, p, size)) {
+            m_tokenizer.setPosition(size);
+            return fail(Status::Truncated, p);
+        }
+        p += 2;
     }
 }
 

@@ -506,7 +506,9 @@ private:
 // What the threads share while a document is read in parts.
 struct Parts {
     std::string_view input;
-    const ReadOptions *options = nullptr;
+    // The options of the readers that read from guesses: the caller's, without the callback, which
+    // only the reading thread may call.
+    ReadOptions guessOptions;
     bool wantsCharProps = true;     // what the true handler wants
     bool wantsLinks = true;
     bool wantsPictures = true;
@@ -545,7 +547,7 @@ void readFromGuess(Parts &shared, std::size_t k)
     if (start == SIZE_MAX)
         return;
     Discarder discarder(shared.wantsCharProps, shared.wantsLinks, shared.wantsPictures);
-    Reader reader(shared.input, discarder, *shared.options);
+    Reader reader(shared.input, discarder, shared.guessOptions);
     reader.resume(guessAt(*shared.base, start));
     if (!reader.readUntil(part.from) || !reader.endPart())
         return;   // the document ended before the part: the guess was wrong
@@ -649,7 +651,8 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     const std::size_t helpers = threads - 1;
     Parts shared;
     shared.input = input;
-    shared.options = &options;
+    shared.guessOptions = options;
+    shared.guessOptions.passed = nullptr;
     shared.wantsCharProps = handler.wantsCharProps();
     shared.wantsLinks = handler.wantsLinks();
     shared.wantsPictures = handler.wantsPictures();

@@ -163,8 +163,12 @@ bool Reader::readPicture()
         }
         if (size - p < 2 || !(BYTE_CLASSES.kind[bytes[p + 1]] & ByteClasses::Letter)) {
             // A control symbol carries no picture data: the digits of a \'hh are no part of it.
-            const bool escape = size - p >= 2 && bytes[p + 1] == '\'';
-            p += 2;   // past the end when a lone backslash ends the input: it is cut short there
+            if (cutSymbol(bytes, p, size)) {
+                m_tokenizer.setPosition(size);
+                return fail(Status::Truncated, p);
+            }
+            const bool escape = bytes[p + 1] == '\'';
+            p += 2;
             for (int digit = 0; escape && digit < 2 && p < size && BYTE_CLASSES.hex[bytes[p]] >= 0; ++digit)
                 ++p;
             continue;

@@ -478,6 +478,12 @@ inline const ErrorCase ERROR_CASES[] = {
     {"CutInUnicodeFallbackGroup", "{\\rtf1 a\\u233{x", rtf::Status::Truncated, 15, "aé\n"},
     {"CutInPictureData", "{\\rtf1 a{\\pict\\pngblip 8950", rtf::Status::Truncated, 27, "a\n"},
     {"CutInShapeResult", "{\\rtf1 a{\\shp{\\shprslt x\\", rtf::Status::Truncated, 24, "a\n"},
+    // A cut escape is reported at its backslash in a group passed over as well.
+    {"CutEscapeInSkippedDestination", "{\\rtf1 a{\\*\\x {y}\\", rtf::Status::Truncated, 17, "a\n"},
+    {"CutHexEscapeInSkippedDestination", "{\\rtf1 a{\\*\\x \\'4", rtf::Status::Truncated, 14, "a\n"},
+    {"CutEscapeInPictureData", "{\\rtf1 a{\\pict\\pngblip 8950\\'", rtf::Status::Truncated, 27, "a\n"},
+    {"CutInShapeResultAfterItsPicture", "{\\rtf1 a{\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip 89}}}}{\\shprslt x\\",
+     rtf::Status::Truncated, 73, "a\n"},
     {"PictureBinaryPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin100 xyz}", rtf::Status::Truncated, 34, "a\n"},
     {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };
