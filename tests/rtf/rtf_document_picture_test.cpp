@@ -27,7 +27,7 @@ QByteArray readBytes(const QString &path)
 
 QString writerFile(const char *name)
 {
-    return QStringLiteral(RTF_WRITERS_DATA "/") + QString::fromLatin1(name);
+    return QStringLiteral(RTF_WRITERS "/") + QString::fromLatin1(name);
 }
 
 struct ShownImage {

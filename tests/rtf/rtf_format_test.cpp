@@ -21,7 +21,7 @@ QByteArray documentBytes(const std::string &source)
 {
     if (source.starts_with("{\\rtf"))
         return QByteArray::fromStdString(source);
-    QFile file(QStringLiteral(RTF_WRITERS_DATA "/") + QString::fromStdString(source));
+    QFile file(QStringLiteral(RTF_WRITERS "/") + QString::fromStdString(source));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
@@ -240,7 +240,7 @@ TEST_P(PlainText, IsLibreOfficesTextExport)
 {
     const std::string name = GetParam();
     const QByteArray rtf = documentBytes(name + ".rtf");
-    QFile reference(QStringLiteral(RTF_WRITERS_DATA "/ref/") + QString::fromStdString(name) + QStringLiteral(".txt"));
+    QFile reference(QStringLiteral(RTF_WRITERS "/ref/") + QString::fromStdString(name) + QStringLiteral(".txt"));
     ASSERT_TRUE(reference.open(QIODevice::ReadOnly));
     std::string expected = reference.readAll().toStdString();
     const std::string bom = "\xEF\xBB\xBF";
