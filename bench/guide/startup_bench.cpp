@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -100,14 +99,10 @@ int main(int argc, char *argv[])
     char runtimeTemplate[] = "/tmp/guide-bench-XXXXXX";
     const std::string runtimeDir = mkdtemp(runtimeTemplate) ? runtimeTemplate : "/tmp";
 
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        return 1;
-    const Spawned server = spawnProcess({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                                        {}, false, ready[1]);
-    close(ready[1]);
-    const std::string number = readLine(ready[0], std::chrono::seconds(30));
-    close(ready[0]);
+    const Announced xvfb = spawnAnnouncing({"Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                                           {}, std::chrono::seconds(30));
+    const Spawned &server = xvfb.process;
+    const std::string &number = xvfb.line;
     const std::string displayName = ":" + number;
     Display *display = number.empty() ? nullptr : XOpenDisplay(displayName.c_str());
     if (!display) {

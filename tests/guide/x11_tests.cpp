@@ -16,7 +16,6 @@
 #include <X11/keysym.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -70,14 +69,10 @@ protected:
 
     void startDisplay()
     {
-        int ready[2];
-        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-        server = spawnProcess({MORVA_XVFB, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                               "-noreset"},
-                              {}, false, ready[1]);
-        close(ready[1]);
-        const std::string number = readLine(ready[0], PATIENCE);
-        close(ready[0]);
+        const Announced xvfb = spawnAnnouncing(
+            {MORVA_XVFB, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"}, {}, PATIENCE);
+        server = xvfb.process;
+        const std::string &number = xvfb.line;
         ASSERT_FALSE(number.empty()) << "Xvfb did not start";
         displayName = ":" + number;
         XSetErrorHandler(ignoreXErrors);
@@ -569,13 +564,10 @@ protected:
 
     void startAccessibility()
     {
-        int ready[2];
-        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
-        bus = spawnProcess({MORVA_DBUS_DAEMON, "--config-file=" MORVA_SESSION_BUS_CONFIG, "--nofork", "--print-address=3"},
-                           {}, false, ready[1]);
-        close(ready[1]);
-        sessionBus = readLine(ready[0], PATIENCE);
-        close(ready[0]);
+        const Announced daemon = spawnAnnouncing(
+            {MORVA_DBUS_DAEMON, "--config-file=" MORVA_SESSION_BUS_CONFIG, "--nofork", "--print-address=3"}, {}, PATIENCE);
+        bus = daemon.process;
+        sessionBus = daemon.line;
         ASSERT_FALSE(sessionBus.empty()) << "the session bus did not start";
 
         launcher = spawnProcess({MORVA_ATSPI_BUS_LAUNCHER}, helperEnvironment(), false);

@@ -90,6 +90,21 @@ Spawned spawnProcess(const std::vector<std::string> &argv, const std::vector<std
     return spawned;
 }
 
+Announced spawnAnnouncing(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                          std::chrono::milliseconds timeout)
+{
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return {};
+    Announced announced;
+    announced.process = spawnProcess(argv, environment, false, ready[1]);
+    close(ready[1]);
+    if (announced.process.pid > 0)
+        announced.line = readLine(ready[0], timeout);
+    close(ready[0]);
+    return announced;
+}
+
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -21,6 +21,16 @@ struct Spawned {
 Spawned spawnProcess(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                      bool captureOutput, int extraFd = -1);
 
+// Starts a server that writes one line on fd 3 once it is ready (Xvfb's -displayfd, dbus-daemon's
+// --print-address=3), and reads that line, waiting no longer than `timeout`: an empty line means
+// it did not say it was ready. The caller ends the server.
+struct Announced {
+    Spawned process;
+    std::string line;
+};
+Announced spawnAnnouncing(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+                          std::chrono::milliseconds timeout);
+
 // Waits up to `timeout` for the child to end; returns its wait status, or nullopt if it still runs.
 std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds timeout);
 
