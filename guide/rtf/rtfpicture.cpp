@@ -3,8 +3,9 @@
 // goes through the bounds checks at the top of this file; nothing here trusts a length in the data.
 #include "rtfpicture.h"
 
+#include "rtfbytes.h"
+
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -651,24 +652,6 @@ std::optional<PictureImage> largestBitmap(std::string_view data, void (*read)(st
     return found.take();
 }
 
-// ---- Hex digits
-
-constexpr std::array<signed char, 256> hexDigitTable()
-{
-    std::array<signed char, 256> table{};
-    for (signed char &value : table)
-        value = -1;
-    for (int c = 0; c < 10; ++c)
-        table['0' + c] = static_cast<signed char>(c);
-    for (int c = 0; c < 6; ++c) {
-        table['a' + c] = static_cast<signed char>(10 + c);
-        table['A' + c] = static_cast<signed char>(10 + c);
-    }
-    return table;
-}
-
-constexpr std::array<signed char, 256> HEX_DIGIT = hexDigitTable();
-
 // ---- Display size
 
 // Twips in `units` of a WMF mapping mode; those without a unit of their own (MM_ISOTROPIC,
@@ -697,7 +680,7 @@ void PictureHexDecoder::feed(std::string_view text)
     m_bytes.reserve(m_bytes.size() + text.size() / 2);
     int high = m_high;
     for (const char c : text) {
-        const int digit = HEX_DIGIT[static_cast<unsigned char>(c)];
+        const int digit = BYTE_CLASSES.hex[static_cast<unsigned char>(c)];
         if (digit < 0)
             continue;
         if (high < 0) {
