@@ -193,46 +193,4 @@ char32_t decodeSingleByte(int codePage, unsigned char byte)
     return isLead(*page, byte) ? UNDEFINED : page->header->singles[byte - 0x80];
 }
 
-DoubleByteDecoder::DoubleByteDecoder(int codePage)
-    : m_codePage(codePage)
-    , m_page(findPage(codePage))
-{
-}
-
-void DoubleByteDecoder::reset(int codePage)
-{
-    m_codePage = codePage;
-    m_page = findPage(codePage);
-    m_lead = 0;
-}
-
-DecodedBytes DoubleByteDecoder::push(unsigned char byte)
-{
-    DecodedBytes decoded;
-    if (!m_page) {
-        decoded.chars[decoded.count++] = decodeByte(m_codePage, byte);
-        return decoded;
-    }
-    if (m_lead) {
-        const char32_t c = pair(*m_page, m_lead, byte);
-        m_lead = 0;
-        decoded.chars[decoded.count++] = c;
-        if (c != UNDEFINED || byte >= 0x80)
-            return decoded;
-        // An ASCII byte is never a lead byte, so it is complete on its own.
-    } else if (byte >= 0x80 && isLead(*m_page, byte)) {
-        m_lead = byte;
-        return decoded;
-    }
-    decoded.chars[decoded.count++] = byte < 0x80 ? byte : m_page->header->singles[byte - 0x80];
-    return decoded;
-}
-
-char32_t DoubleByteDecoder::finish()
-{
-    const bool wasWaiting = m_lead != 0;
-    m_lead = 0;
-    return wasWaiting ? UNDEFINED : 0;
-}
-
 } // namespace rtf

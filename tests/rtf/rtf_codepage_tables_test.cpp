@@ -1,8 +1,10 @@
 // Tests of the reader's character tables: the double-byte code pages checked cell by cell against the
-// C library's own converters, named cases that show Windows' forms of those pages and how a byte-by-byte
-// caller meets stray lead bytes, and the symbol fonts' bullets in both the forms documents write them.
+// C library's own converters, named cases that show Windows' forms of those pages and how the reader
+// meets stray lead bytes, and the symbol fonts' bullets in both the forms documents write them.
+#include "rtfbytes.h"
 #include "rtfcodepages.h"
 #include "rtfdbcs.h"
+#include "rtfplaintext.h"
 #include "rtfsymbolfonts.h"
 
 #include <gtest/gtest.h>
@@ -115,19 +117,21 @@ struct ByteCase {
 class DoubleByteDecoding : public testing::TestWithParam<ByteCase> {
 };
 
-TEST_P(DoubleByteDecoding, DecoderGivesTheCharacters)
+// The bytes as \'hh escapes in a document of the code page: the reader pairs them as it meets them.
+TEST_P(DoubleByteDecoding, ReaderGivesTheCharacters)
 {
     const ByteCase &c = GetParam();
-    rtf::DoubleByteDecoder decoder(c.codePage);
-    std::u32string text;
-    for (char byte : c.bytes) {
-        const rtf::DecodedBytes decoded = decoder.push(static_cast<unsigned char>(byte));
-        text.append(decoded.chars, decoded.chars + decoded.count);
+    std::string document = "{\\rtf1\\ansi\\ansicpg" + std::to_string(c.codePage) + " ";
+    for (const char byte : c.bytes) {
+        static constexpr char DIGITS[] = "0123456789abcdef";
+        const auto b = static_cast<unsigned char>(byte);
+        document += {'\\', '\'', DIGITS[b >> 4], DIGITS[b & 15]};
     }
-    if (const char32_t last = decoder.finish())
-        text += last;
-    EXPECT_EQ(text, c.expected);
-    EXPECT_FALSE(decoder.waiting());
+    document += "}";
+    std::string expected;
+    for (const char32_t cp : c.expected)
+        rtf::appendUtf8(expected, cp);
+    EXPECT_EQ(rtf::toPlainText(document), expected + "\n") << document;
 }
 
 const ByteCase BYTE_CASES[] = {
@@ -151,10 +155,10 @@ const ByteCase BYTE_CASES[] = {
     {"AsciiAroundPairs", 932, "a\x82\xA0" "b", U"a\u3042b"},
     {"UndefinedPairIsOneReplacement", 932, "\x85\x80", U"\uFFFD"},
     {"UndefinedPairKeepsItsAsciiTrail", 932, "\x82\x41", U"\uFFFDA"},
-    {"LeadBeforeControlByteKeepsIt", 949, "\xB0\x0D", U"\uFFFD\r"},
+    {"LeadBeforeAControlByte", 949, "\xB0\x0D", U"\uFFFD"},
     {"LoneLeadAtTheEnd", 936, "\xD6", U"\uFFFD"},
     {"StrayByteOf932", 932, "\xA0\xFD", U"\uFFFD\uFFFD"},
-    {"SingleBytePageThroughTheDecoder", 1252, "\x80\xE9", U"\u20AC\u00E9"},
+    {"SingleBytePage", 1252, "\x80\xE9", U"\u20AC\u00E9"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DoubleByteDecoding, testing::ValuesIn(BYTE_CASES),
