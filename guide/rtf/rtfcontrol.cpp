@@ -322,22 +322,7 @@ bool Reader::tableWord(Action action)
         return true;
     if (m_state.inNote)   // a note has no rows of its own: its cells are paragraphs
         return action == Action::Cell ? breakParagraph() : true;
-    replaceUnfinishedCharacter();
-    if (!flushText())
-        return false;
-    m_state.group.para.inTable = true;
-    if (!reachDepth(1))
-        return false;
-    if (action == Action::Cell && !startListItem())
-        return false;
-    m_state.paragraphOpen = false;
-    if (action == Action::Cell) {
-        m_state.lists.lastList = m_state.group.para.list;
-        m_state.lists.itemPending = m_state.group.para.list != 0;
-        m_state.charsChanged |= m_state.lists.itemPending;
-        return deliverTabStops() && goOnAfter(m_handler->cellEnd(m_state.group.para));
-    }
-    return endRow();
+    return endCellOrRow(action == Action::Cell, 1);
 }
 
 // Characters named by a word (\emdash, \bullet) and \uN.

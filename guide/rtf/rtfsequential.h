@@ -295,6 +295,7 @@ private:
     // table rows (rtftables.cpp)
     bool tableProperty(const Word &word, const Token &token);
     bool nestedTableWord(Action action);
+    bool endCellOrRow(bool cell, int depth);
     bool reachDepth(int depth);
     bool endRow();
     RowDefinition &definitionBeingWritten()

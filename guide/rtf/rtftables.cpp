@@ -157,24 +157,32 @@ bool Reader::nestedTableWord(Action action)
         return true;
     if (m_state.inNote)   // a note has no rows of its own: its cells are paragraphs
         return action == Action::NestedCell ? breakParagraph() : true;
+    ParaProps &para = m_state.group.para;
+    para.nesting = std::max<std::uint8_t>(para.nesting, 2);
+    return endCellOrRow(action == Action::NestedCell, para.nesting);
+}
+
+// Ends a cell (or else a row) `depth` tables deep: the text before it goes first, rows are opened
+// until that many are, and the cell ends the paragraph in it; a list item the paragraph begins is
+// told before, and the next paragraph may begin one again.
+bool Reader::endCellOrRow(bool cell, int depth)
+{
     replaceUnfinishedCharacter();
     if (!flushText())
         return false;
     ParaProps &para = m_state.group.para;
     para.inTable = true;
-    para.nesting = std::max<std::uint8_t>(para.nesting, 2);
-    if (!reachDepth(para.nesting))
+    if (!reachDepth(depth))
         return false;
-    if (action == Action::NestedCell && !startListItem())
+    if (cell && !startListItem())
         return false;
     m_state.paragraphOpen = false;
-    if (action == Action::NestedCell) {
-        m_state.lists.lastList = para.list;
-        m_state.lists.itemPending = para.list != 0;
-        m_state.charsChanged |= m_state.lists.itemPending;
-        return deliverTabStops() && goOnAfter(m_handler->cellEnd(para));
-    }
-    return endRow();
+    if (!cell)
+        return endRow();
+    m_state.lists.lastList = para.list;
+    m_state.lists.itemPending = para.list != 0;
+    m_state.charsChanged |= m_state.lists.itemPending;
+    return deliverTabStops() && goOnAfter(m_handler->cellEnd(para));
 }
 
 // Opens or closes rows until `depth` are open. A row opened at the outermost depth is told its
