@@ -175,9 +175,15 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
         format.setTabPositions(tabs);
     }
     cursor.setBlockFormat(format);
-    // Qt draws a list's marker in the block's character format: that of the item's text.
-    if (block.begin() != block.end())
-        cursor.setBlockCharFormat(block.begin().fragment().charFormat());
+    // Qt draws a list's marker in the block's character format: that of the item's text. The
+    // first block of a table cell holds the cell's own format there (its spans, borders, padding
+    // and shading), which stays over the text's: without its spans Qt's grid of the table breaks.
+    if (block.begin() != block.end()) {
+        QTextCharFormat marker = block.begin().fragment().charFormat();
+        if (const QTextCharFormat cell = block.charFormat(); cell.isTableCellFormat())
+            marker.merge(cell);
+        cursor.setBlockCharFormat(marker);
+    }
     if (!m_item.listed)
         return;
     const auto found = m_lists.find(m_item.key);
