@@ -4,6 +4,7 @@
 #include "rtfdocument.h"
 #include "rtfdocument_format.h"
 
+#include "rtfdocument_height.h"
 #include "rtfdocument_lists.h"
 #include "rtfdocument_picture.h"
 #include "rtfdocument_tables.h"
@@ -421,6 +422,7 @@ bool readRtfInto(QTextDocument *document, QByteArrayView rtfBytes, QString *erro
     document->clear();
     DocumentBuilder builder(document);
     const rtf::Result result = rtf::read(std::string_view(rtfBytes.data(), static_cast<std::size_t>(rtfBytes.size())), builder);
+    rtfdocument::boundHeight(document);
     if (error)
         *error = result.ok() ? QString() : QString::fromStdString(rtf::describe(result));
     return result.ok();

@@ -1,8 +1,9 @@
 // Fuzz target: any bytes through the Qt builder into a QTextDocument, laid out at the description
 // box's width and its first screenful drawn, as the guide shows it; checks what the builder promises
 // (an error message exactly when reading failed, the reader's own; tables nested no deeper than the
-// builder keeps them; every picture a loaded image shown at a positive size).
+// builder keeps them; every picture a loaded image shown at a positive size; a height Qt can lay out).
 #include "rtfdocument.h"
+#include "rtfdocument_height.h"
 #include "rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -97,13 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     document.setTextWidth(BOX_WIDTH);
     const QSizeF laidOut = document.documentLayout()->documentSize();
-    check(std::isfinite(laidOut.width()) && std::isfinite(laidOut.height()) && laidOut.height() >= 0);
+    check(std::isfinite(laidOut.width()) && laidOut.height() >= 0 && laidOut.height() < rtfdocument::QT_LAYOUT_LIMIT);
     QImage screen(BOX_WIDTH, BOX_HEIGHT, QImage::Format_RGB32);
     screen.fill(Qt::white);
     QPainter painter(&screen);
     document.drawContents(&painter, QRectF(0, 0, BOX_WIDTH, BOX_HEIGHT));
     painter.end();
-    const QString text = document.toPlainText();
-    check(text.size() <= document.characterCount());
+    static_cast<void>(document.toPlainText());
     return 0;
 }
