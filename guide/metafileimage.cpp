@@ -9,11 +9,53 @@
 #include <libwmf/gd.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
 
 namespace {
 
 // A metafile's own size can be anything its header says; pictures in a description are far smaller.
 constexpr unsigned int MAX_SIDE = 4096;
+// What libwmf may hold at once for one metafile. It sizes its buffers from the metafile's own
+// fields (the longest record in the header, a bitmap's size in its record), which a damaged file
+// sets to gigabytes; a drawing of MAX_SIDE pixels a side and its PNG need a fraction of this.
+constexpr std::size_t MAX_MEMORY = std::size_t{256} << 20;
+
+// libwmf's allocator, counting what it holds against MAX_MEMORY; a refused block makes libwmf stop
+// with an error. Each block keeps its size in front of it.
+struct Budget {
+    std::size_t used = 0;
+};
+constexpr std::size_t HEADER = alignof(std::max_align_t);
+
+void *budgetRealloc(void *context, void *memory, std::size_t size)
+{
+    auto *budget = static_cast<Budget *>(context);
+    unsigned char *block = memory ? static_cast<unsigned char *>(memory) - HEADER : nullptr;
+    const std::size_t old = block ? *reinterpret_cast<std::size_t *>(block) : 0;
+    if (size > MAX_MEMORY - (budget->used - old))
+        return nullptr;
+    auto *grown = static_cast<unsigned char *>(std::realloc(block, HEADER + size));
+    if (!grown)
+        return nullptr;
+    budget->used = budget->used - old + size;
+    *reinterpret_cast<std::size_t *>(grown) = size;
+    return grown + HEADER;
+}
+
+void *budgetMalloc(void *context, std::size_t size)
+{
+    return budgetRealloc(context, nullptr, size);
+}
+
+void budgetFree(void *context, void *memory)
+{
+    if (!memory)
+        return;
+    unsigned char *block = static_cast<unsigned char *>(memory) - HEADER;
+    static_cast<Budget *>(context)->used -= *reinterpret_cast<std::size_t *>(block);
+    std::free(block);
+}
 
 int appendToByteArray(void *context, char *buffer, int length)
 {
@@ -39,7 +81,11 @@ public:
     {
         wmfAPI_Options options = {};
         options.function = wmf_gd_function;
-        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        options.context = &m_budget;
+        options.malloc = budgetMalloc;
+        options.realloc = budgetRealloc;
+        options.free = budgetFree;
+        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ALLOC | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
         if (wmf_api_create(&m_api, flags, &options) != wmf_E_None)
             return false;
         m_opened = wmf_mem_open(m_api, reinterpret_cast<unsigned char *>(data.data()), data.size()) == wmf_E_None;
@@ -49,6 +95,7 @@ public:
     wmfAPI *api() const { return m_api; }
 
 private:
+    Budget m_budget;   // before m_api, which it outlives
     wmfAPI *m_api = nullptr;
     bool m_opened = false;
 };

@@ -4,6 +4,7 @@
 #include "rtfdocument.h"
 #include "rtfdocument_format.h"
 
+#include "rtfdocument_height.h"
 #include "rtfdocument_lists.h"
 #include "rtfdocument_picture.h"
 #include "rtfdocument_tables.h"
@@ -320,13 +321,16 @@ private:
         bool needBlock = false;
         bool blockHasContent = false;
         TableBuilder::Saved tables;
+        rtfdocument::ListBuilder::Saved lists;
         bool joined = false;
         QString linkTarget;
     };
     Place swapPlace(Place place);
     std::unique_ptr<QTextDocument> m_notes[2];
+    rtfdocument::ListBuilder::Saved m_noteLists[2];   // the lists of each kind's notes, between notes
     Place m_body;
     bool m_inNote = false;
+    int m_noteKind = 0;              // the open note's: 0 footnote, 1 endnote
     QString m_noteMark;              // the open note's number, and the block where it begins
     int m_noteBlock = 0;
 };
@@ -335,11 +339,12 @@ private:
 
 DocumentBuilder::Place DocumentBuilder::swapPlace(Place place)
 {
-    Place old{m_cursor, m_needBlock, m_blockHasContent, m_tables.setAside(), m_joined, m_linkTarget};
+    Place old{m_cursor, m_needBlock, m_blockHasContent, m_tables.setAside(), m_lists.setAside(), m_joined, m_linkTarget};
     m_cursor = place.cursor;
     m_needBlock = place.needBlock;
     m_blockHasContent = place.blockHasContent;
     m_tables.takeBack(std::move(place.tables));
+    m_lists.takeBack(std::move(place.lists));
     m_joined = place.joined;
     m_linkTarget = place.linkTarget;
     return old;
@@ -350,7 +355,8 @@ int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view mark)
 {
     if (m_inNote)
         return 0;
-    std::unique_ptr<QTextDocument> &notes = m_notes[kind == rtf::NoteKind::Endnote ? 1 : 0];
+    m_noteKind = kind == rtf::NoteKind::Endnote ? 1 : 0;
+    std::unique_ptr<QTextDocument> &notes = m_notes[m_noteKind];
     const bool first = !notes;
     if (first)
         notes = std::make_unique<QTextDocument>();
@@ -358,6 +364,7 @@ int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view mark)
     place.cursor = QTextCursor(notes.get());
     place.cursor.movePosition(QTextCursor::End);
     place.needBlock = !first;
+    place.lists = std::move(m_noteLists[m_noteKind]);
     m_body = swapPlace(place);
     m_inNote = true;
     m_noteMark = QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));
@@ -379,7 +386,9 @@ int DocumentBuilder::noteEnd()
         after.setPosition(cursor.position() + 1);
         cursor.insertText(QStringLiteral(" "), after.charFormat());
     }
-    swapPlace(m_body);
+    // The note's lists go on in its kind's next note; an item it left unended ends with it.
+    Place note = swapPlace(m_body);
+    m_noteLists[m_noteKind] = {std::move(note.lists.lists), {}};
     m_body = Place();
     m_inNote = false;
     return 0;
@@ -413,6 +422,7 @@ bool readRtfInto(QTextDocument *document, QByteArrayView rtfBytes, QString *erro
     document->clear();
     DocumentBuilder builder(document);
     const rtf::Result result = rtf::read(std::string_view(rtfBytes.data(), static_cast<std::size_t>(rtfBytes.size())), builder);
+    rtfdocument::boundHeight(document);
     if (error)
         *error = result.ok() ? QString() : QString::fromStdString(rtf::describe(result));
     return result.ok();

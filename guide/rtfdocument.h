@@ -27,5 +27,8 @@ class QTextDocument;
 // which nothing here follows; footnotes and then endnotes come after the body, behind a horizontal rule,
 // each note in paragraphs of its own. Text in a symbol font (Symbol, Wingdings and the like) comes as the
 // Unicode characters it shows and is drawn in the default font, not the symbol font. Properties the
-// document does not set are left unset, so the widget's defaults show through.
+// document does not set are left unset, so the widget's defaults show through. A document whose
+// formatting would make it taller than Qt can lay out (millions of pixels of spacing, characters
+// of thousands of points) keeps its text, but past that point in plain size and spacing
+// (rtfdocument_height.h).
 bool readRtfInto(QTextDocument *document, QByteArrayView rtf, QString *error = nullptr);

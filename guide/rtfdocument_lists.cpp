@@ -112,10 +112,10 @@ ListBuilder::Open &ListBuilder::openList(const rtf::ListDefinition &definition, 
 
 bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, const QTextCharFormat &markerFormat)
 {
-    m_pending = true;
-    m_listed = false;
-    m_qtDraws = false;
-    m_ownMarker = false;
+    m_item.pending = true;
+    m_item.listed = false;
+    m_item.qtDraws = false;
+    m_item.ownMarker = false;
     const std::string counted = item.list != 0 ? m_counter.count(item.list, item.level) : std::string();
     const rtf::ListDefinition *definition = item.list != 0 ? m_counter.find(item.list) : nullptr;
     int level = 0;
@@ -125,11 +125,11 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
         listed = definition->levels[static_cast<std::size_t>(level)].style != rtf::ListStyle::None;
     }
     if (listed) {
-        m_qtDraws = openList(*definition, level, item.list).qtDraws;
-        m_key = {{definition->restarts, definition->restarts ? definition->id : definition->listId}, level};
-        m_listed = true;
+        m_item.qtDraws = openList(*definition, level, item.list).qtDraws;
+        m_item.key = {{definition->restarts, definition->restarts ? definition->id : definition->listId}, level};
+        m_item.listed = true;
     }
-    if (m_qtDraws)
+    if (m_item.qtDraws)
         return false;
     const std::string_view written = rtf::trimMarker(item.marker);
     const std::string_view marker = written.empty() ? std::string_view(counted) : written;
@@ -139,18 +139,18 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
     QTextCharFormat format = markerFormat;
     format.setProperty(LIST_MARKER_PROPERTY, true);
     cursor.insertText(QString::fromUtf8(marker.data(), static_cast<qsizetype>(marker.size())) + QLatin1Char('\t'), format);
-    m_ownMarker = true;
+    m_item.ownMarker = true;
     return true;
 }
 
 void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
 {
-    if (!m_pending)
+    if (!m_item.pending)
         return;
-    m_pending = false;
+    m_item.pending = false;
     QTextBlock block = cursor.block();
     QTextBlockFormat format = block.blockFormat();
-    if (m_qtDraws) {
+    if (m_item.qtDraws) {
         // Qt draws the marker in the space before the text: the first line starts where the others do.
         format.setTextIndent(0);
         if (firstIndent > 0) {
@@ -160,7 +160,7 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
             const int text = ((leftIndent + firstIndent) / DEFAULT_TAB + 1) * DEFAULT_TAB;
             format.setLeftMargin(text / TWIPS_PER_PIXEL);
         }
-    } else if (m_ownMarker) {
+    } else if (m_item.ownMarker) {
         // The marker starts the first line where the document puts it, and its tab goes on to the
         // hanging indent, or with a first line right of the others to the next default tab stop
         // (Qt measures tab stops from where the first line starts).
@@ -175,18 +175,38 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
         format.setTabPositions(tabs);
     }
     cursor.setBlockFormat(format);
-    // Qt draws a list's marker in the block's character format: that of the item's text.
-    if (block.begin() != block.end())
-        cursor.setBlockCharFormat(block.begin().fragment().charFormat());
-    if (!m_listed)
+    // Qt draws a list's marker in the block's character format: that of the item's text. The
+    // first block of a table cell holds the cell's own format there (its spans, borders, padding
+    // and shading), which stays over the text's: without its spans Qt's grid of the table breaks.
+    if (block.begin() != block.end()) {
+        QTextCharFormat marker = block.begin().fragment().charFormat();
+        if (const QTextCharFormat cell = block.charFormat(); cell.isTableCellFormat())
+            marker.merge(cell);
+        cursor.setBlockCharFormat(marker);
+    }
+    if (!m_item.listed)
         return;
-    const auto found = m_lists.find(m_key);
+    const auto found = m_lists.find(m_item.key);
     if (found == m_lists.end())
         return;
     if (found->second.list)
         found->second.list->add(block);
     else
         found->second.list = cursor.createList(found->second.format);
+}
+
+ListBuilder::Saved ListBuilder::setAside()
+{
+    Saved saved{std::move(m_lists), m_item};
+    m_lists.clear();
+    m_item = Item();
+    return saved;
+}
+
+void ListBuilder::takeBack(Saved saved)
+{
+    m_lists = std::move(saved.lists);
+    m_item = saved.item;
 }
 
 } // namespace rtfdocument

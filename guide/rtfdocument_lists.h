@@ -42,16 +42,31 @@ private:
         bool qtDraws = false;        // Qt draws the marker from the list's style
     };
     using Key = std::pair<std::pair<bool, int>, int>;   // how the list counts, and the level
+    struct Item {
+        bool pending = false;     // an item began and its block has not ended
+        bool listed = false;      // it belongs to a list of the open ones
+        Key key;                  // which
+        bool qtDraws = false;
+        bool ownMarker = false;   // we wrote its marker
+    };
 
+public:
+    // The lists open in one document and the item begun there. A QTextList takes only blocks of
+    // its own document: while content goes to another one (a note), these are put aside, and that
+    // document's own are taken up; numbers still count on across them.
+    struct Saved {
+        std::map<Key, Open> lists;
+        Item item;
+    };
+    Saved setAside();
+    void takeBack(Saved saved);
+
+private:
     Open &openList(const rtf::ListDefinition &definition, int level, int id);
 
     rtf::ListCounter m_counter;
     std::map<Key, Open> m_lists;
-    bool m_pending = false;       // an item began and its block has not ended
-    bool m_listed = false;        // it belongs to a list of m_lists
-    Key m_key;                    // which
-    bool m_qtDraws = false;
-    bool m_ownMarker = false;     // we wrote its marker
+    Item m_item;
 };
 
 } // namespace rtfdocument

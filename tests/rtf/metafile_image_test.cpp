@@ -65,4 +65,16 @@ TEST(MetafileImage, UnreadableDataGivesANullImage)
     EXPECT_TRUE(renderWindowsMetafile(wmf, QSize(100000, 10)).isNull());
 }
 
+// libwmf sizes a buffer from the header's longest record; one claiming 2.4 GB, in a metafile of a
+// few hundred bytes, is refused instead of allocated. The largest drawing there is still fits.
+TEST(MetafileImage, MemoryIsBoundedButEnoughForTheLargestDrawing)
+{
+    QByteArray wmf = readPicture("draw-shapes.wmf").mid(22);
+    ASSERT_GE(wmf.size(), 18);
+    EXPECT_EQ(renderWindowsMetafile(wmf, QSize(4096, 4096)).size(), QSize(4096, 4096));
+    const char longestRecord[] = {'\x9e', '\x01', '\xb6', '\x48'};   // 0x48b6019e words, at byte 12
+    wmf.replace(12, 4, longestRecord, 4);
+    EXPECT_TRUE(renderWindowsMetafile(wmf, QSize(200, 50)).isNull());
+}
+
 } // namespace

@@ -137,6 +137,39 @@ TEST(ListItemsApart, ItemsSeparatedByAParagraphContinueOneList)
     EXPECT_EQ(first.textList()->itemText(second), QStringLiteral("2."));
 }
 
+// A note's blocks are in a document of their own until the body ends: an item there, or one ended
+// there that began in the body, never joins a list of the body, whose QTextList takes no block of
+// another document.
+TEST(ListItemsApart, ItemsOfNotesStayInTheirOwnLists)
+{
+    const std::string lists = "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}\\li720\\fi-360}\\listid1}}"
+                              "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    const struct {
+        const char *name;
+        std::string rtf;
+    } cases[] = {
+        {"note inherits the body's list", lists + "\\ls1 uno\\par{\\footnote nota\\par}dos\\par}"},
+        {"note opens inside a body item", lists + "\\ls1 uno{\\footnote\\pard nota\\par}\\par dos\\par}"},
+        {"two notes in one list", lists + "\\ls1 uno{\\footnote\\ls1 nota\\par}{\\footnote\\ls1 dos\\par}\\par}"},
+        {"note left unclosed", lists + "\\ls1 uno\\par{\\footnote\\ls1 nota\\par dos"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.name);
+        QTextDocument document;
+        readRtfInto(&document, QByteArrayView(row.rtf.data(), static_cast<qsizetype>(row.rtf.size())));
+        for (const QString &text : {QStringLiteral("uno"), QStringLiteral("nota"), QStringLiteral("dos")})
+            EXPECT_TRUE(blockOf(document, text).isValid()) << text.toStdString();
+        const QTextBlock first = blockOf(document, QStringLiteral("uno"));
+        ASSERT_NE(first.textList(), nullptr);
+        EXPECT_NE(blockOf(document, QStringLiteral("nota")).textList(), first.textList());
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block.textList()) {
+                EXPECT_EQ(block.textList()->document(), &document);
+            }
+        }
+    }
+}
+
 // Bad references build what can be built and never crash.
 TEST(ListItemsApart, BadReferencesStillBuildTheText)
 {

@@ -218,6 +218,62 @@ TEST_F(RtfDocument, HostileTableEndsCleanly)
     EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("a")));
 }
 
+// Documents whose formatting alone would make them taller than Qt's layout can place (it never
+// finishes past its page of some 8.4 million pixels): each keeps its text, and lays out.
+struct TallCase {
+    std::string name;
+    std::string rtf;
+};
+
+void PrintTo(const TallCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+std::string repeated(const std::string &piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+const std::string TINY_PNG = "89504e470d0a1a0a0000000d4948445200000001000000010802000000907753de0000000c49444154789c63f8cfc0"
+                             "000003010100c9fe92ef0000000049454e44ae426082";
+
+class TallDocument : public RtfDocument, public testing::WithParamInterface<TallCase> {};
+
+TEST_P(TallDocument, KeepsItsTextAndLaysOut)
+{
+    read(GetParam().rtf);
+    const QString text = document.toPlainText().trimmed();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("uno")) && text.endsWith(QStringLiteral("fin"))) << text.left(80).toStdString();
+    document.setTextWidth(277);
+    EXPECT_LT(document.size().height(), 8388607);
+}
+
+const TallCase TALL_CASES[] = {
+    {"ParagraphsAPageApart", "{\\rtf1\\sb633600 uno\\par " + repeated("a\\par ", 300) + "fin}"},
+    {"ExactLineSpacingOfAPage", "{\\rtf1\\sl-633600 uno\\par " + repeated("a\\par ", 300) + "fin}"},
+    {"LinesThousandsOfLinesApart", "{\\rtf1\\sl633600\\slmult1 uno\\par " + repeated("a\\par ", 300) + "fin}"},
+    {"HugeTextInANarrowCell", "{\\rtf1\\trowd\\cellx100\\intbl uno\\fs6633 " + repeated("6633cc", 400) + "\\fs24\\cell\\row fin}"},
+    {"PicturesOfAMileEach",
+     "{\\rtf1 uno\\par " + repeated("{\\pict\\pngblip\\picwgoal100\\pichgoal16777216 " + TINY_PNG + "}\\par ", 10) + "fin}"},
+    {"CellsPaddedByAPage",
+     "{\\rtf1 uno\\par " + repeated("\\trowd\\trpaddt633600\\trpaddft3\\cellx1000\\intbl a\\cell\\row ", 300) + "\\pard fin}"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TallDocument, testing::ValuesIn(TALL_CASES),
+                         [](const testing::TestParamInfo<TallCase> &info) { return info.param.name; });
+
+TEST_F(RtfDocument, TallDocumentKeepsItsFormattingUpToWhereQtCannotFollow)
+{
+    ASSERT_TRUE(read("{\\rtf1\\sb633600 " + repeated("a\\par ", 300) + "}"));
+    EXPECT_DOUBLE_EQ(document.firstBlock().blockFormat().topMargin(), 633600 / 15.0);
+    EXPECT_DOUBLE_EQ(document.lastBlock().blockFormat().topMargin(), 0);
+    EXPECT_EQ(document.blockCount(), 300);
+}
+
 TEST_F(RtfDocument, DeepNestingEndsCleanly)
 {
     EXPECT_FALSE(read("{\\rtf1 a" + std::string(100000, '{')));

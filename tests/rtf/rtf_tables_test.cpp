@@ -5,6 +5,8 @@
 #include "rtfplaintext.h"
 
 #include <QFile>
+#include <QTextBlock>
+#include <QTextList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -314,5 +316,31 @@ const BrokenCase BROKEN_CASES[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenTables, testing::ValuesIn(BROKEN_CASES),
                          [](const testing::TestParamInfo<BrokenCase> &info) { return info.param.name; });
+
+// A list item that starts a cell gives its block the item's character format, so that Qt draws the
+// marker in the text's font; the cell keeps its own format there, with its span and shading, and
+// the rows after it are still built on a whole grid.
+TEST(ListItemInACell, LeavesTheCellItsSpanAndShading)
+{
+    const std::string rtf = "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;}"
+                            "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}\\listid1}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                            "\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row"
+                            "\\trowd\\clcbpat1\\cellx2000\\intbl\\ls1\\b punto\\par\\pard\\intbl\\cell\\row"
+                            "\\trowd\\cellx2000\\intbl c\\cell\\row}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    const std::vector<QTextTable *> tables = tablesIn(document.rootFrame());
+    ASSERT_EQ(tables.size(), 1u);
+    QTextTable *table = tables[0];
+    EXPECT_EQ(fact(table, Fact::Size, -1, -1), "2x3");
+    EXPECT_EQ(fact(table, Fact::Span, 1, 0), "2x1");
+    EXPECT_EQ(fact(table, Fact::Background, 1, 0), "#ff0000");
+    EXPECT_EQ(fact(table, Fact::Span, 2, 0), "2x1");
+    EXPECT_EQ(fact(table, Fact::Text, 2, 0), "c");
+    const QTextBlock item = table->cellAt(1, 0).firstCursorPosition().block();
+    ASSERT_NE(item.textList(), nullptr);
+    EXPECT_EQ(item.charFormat().fontWeight(), QFont::Bold) << "the marker is drawn in the item's font";
+}
 
 } // namespace

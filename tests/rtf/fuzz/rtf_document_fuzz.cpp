@@ -1,0 +1,109 @@
+// Fuzz target: any bytes through the Qt builder into a QTextDocument, laid out at the description
+// box's width and its first screenful drawn, as the guide shows it; checks what the builder promises
+// (an error message exactly when reading failed, the reader's own; tables nested no deeper than the
+// builder keeps them; every picture a loaded image shown at a positive size; a height Qt can lay out).
+#include "rtfdocument.h"
+#include "rtfdocument_height.h"
+#include "rtfreader.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextImageFormat>
+#include <QTextTable>
+#include <QUrl>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+// The description box: 4155 by 1425 twips, at 15 twips a pixel.
+constexpr int BOX_WIDTH = 277;
+constexpr int BOX_HEIGHT = 95;
+// Rows nested deeper than this are written as text by the builder.
+constexpr int MAX_TABLE_DEPTH = 6;
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// Reports nothing: only the result of reading counts.
+class Ignoring : public rtf::Handler {
+public:
+    int text(std::string_view, const rtf::CharProps &) override { return 0; }
+    int paragraphEnd(const rtf::ParaProps &) override { return 0; }
+};
+
+void checkFrame(const QTextDocument &document, const QTextFrame *frame, int tables)
+{
+    if (qobject_cast<const QTextTable *>(frame))
+        check(++tables <= MAX_TABLE_DEPTH);
+    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame *child = it.currentFrame()) {
+            checkFrame(document, child, tables);
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        for (auto part = block.begin(); !part.atEnd(); ++part) {
+            const QTextCharFormat format = part.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QTextImageFormat image = format.toImageFormat();
+            check(std::isfinite(image.width()) && image.width() > 0 && std::isfinite(image.height()) && image.height() > 0);
+            const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(image.name()));
+            check(resource.canConvert<QImage>() && !resource.value<QImage>().isNull());
+        }
+    }
+}
+
+} // namespace
+
+// Fontconfig loses some of what it allocates while it loads its configuration, the first time Qt
+// looks for a font. The leak check after an input looks at the whole heap, so those blocks would
+// be taken for that input's: what fontconfig itself allocates is not counted.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const QByteArrayView input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    QTextDocument document;
+    QString error = QStringLiteral("not set");
+    const bool ok = readRtfInto(&document, input, &error);
+
+    Ignoring ignoring;
+    const rtf::Result result = rtf::read(std::string_view(input.data(), size), ignoring);
+    check(ok == result.ok());
+    check(ok ? error.isEmpty() : error == QString::fromStdString(rtf::describe(result)));
+
+    checkFrame(document, document.rootFrame(), 0);
+
+    document.setTextWidth(BOX_WIDTH);
+    const QSizeF laidOut = document.documentLayout()->documentSize();
+    check(std::isfinite(laidOut.width()) && laidOut.height() >= 0 && laidOut.height() < rtfdocument::QT_LAYOUT_LIMIT);
+    QImage screen(BOX_WIDTH, BOX_HEIGHT, QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    document.drawContents(&painter, QRectF(0, 0, BOX_WIDTH, BOX_HEIGHT));
+    painter.end();
+    static_cast<void>(document.toPlainText());
+    return 0;
+}
