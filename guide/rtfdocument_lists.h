@@ -5,7 +5,9 @@
 
 #include "rtflists.h"
 
+#include <QPointer>
 #include <QTextCharFormat>
+#include <QTextList>
 #include <QTextFormat>
 #include <QTextListFormat>
 
@@ -13,7 +15,6 @@
 #include <utility>
 
 class QTextCursor;
-class QTextList;
 
 namespace rtfdocument {
 
@@ -37,7 +38,10 @@ public:
 
 private:
     struct Open {
-        QTextList *list = nullptr;   // made with its first block; owned by the document
+        // Made with its first block and owned by the document, which deletes it once no block is
+        // left in it (its one block given a format again, as the paragraph of a cell that another
+        // was merged into is when it ends once more): a new one is made then.
+        QPointer<QTextList> list;
         QTextListFormat format;
         bool qtDraws = false;        // Qt draws the marker from the list's style
     };

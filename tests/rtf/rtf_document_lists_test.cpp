@@ -170,6 +170,21 @@ TEST(ListItemsApart, ItemsOfNotesStayInTheirOwnLists)
     }
 }
 
+// Two cells merged into one hold one paragraph: an empty item ended by the first cell's end goes
+// on in the second and ends again there, and Qt deletes the list its block leaves for a moment.
+TEST(ListItemsApart, ItemEndedAgainInAMergedCellIsStillListed)
+{
+    const std::string rtf = "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid1}}"
+                            "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+                            "\\trowd\\cellx1000\\clmrg\\cellx2000\\intbl\\ls1\\cell uno\\par\\cell\\row}";
+    QTextDocument document;
+    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    const QTextBlock item = blockOf(document, QStringLiteral("uno"));
+    ASSERT_TRUE(item.isValid());
+    ASSERT_NE(item.textList(), nullptr);
+    EXPECT_EQ(item.textList()->itemNumber(item), 0);
+}
+
 // Bad references build what can be built and never crash.
 TEST(ListItemsApart, BadReferencesStillBuildTheText)
 {
