@@ -2,7 +2,7 @@
 // own document, one table per feature, the errors, a handler's stop, hostile inputs, and the text
 // scan against the token-by-token path.
 #include "rtf_cases.h"
-#include "rtfcodepages.h"
+#include "codepages.h"
 
 #include <gtest/gtest.h>
 
