@@ -150,7 +150,9 @@ public:
     }
     int noteStart(rtf::NoteKind kind, std::string_view mark) override
     {
-        events += tag(rtf::Event::noteStart) + std::string(kind == rtf::NoteKind::Endnote ? "e" : "f") + std::string(mark) + ":";
+        events += tag(rtf::Event::noteStart);
+        events += kind == rtf::NoteKind::Endnote ? "e" : "f";
+        events += std::string(mark) + ":";
         return next();
     }
     int noteEnd() override
@@ -310,16 +312,18 @@ private:
 // Every event is written down or kept: a transcript that missed one would hide what the reader did.
 static_assert(rtf::declaresEveryEvent<RecordingHandler>);
 
-// Tags that stay apart: no event's tag is the start of another's.
+// Tags that stay apart: every event has one, and none is the start of another's.
 constexpr bool tagsApart()
 {
     for (std::size_t i = 0; i < rtf::EVENT_COUNT; ++i) {
+        const std::string_view tag = RecordingHandler::tag(static_cast<rtf::Event>(i));
+        if (tag.empty())
+            return false;
         for (std::size_t j = 0; j < rtf::EVENT_COUNT; ++j) {
-            const std::string_view a = RecordingHandler::tag(static_cast<rtf::Event>(i));
-            if (i != j && (a.empty() || std::string_view(RecordingHandler::tag(static_cast<rtf::Event>(j))).starts_with(a)))
+            if (j != i && std::string_view(RecordingHandler::tag(static_cast<rtf::Event>(j))).starts_with(tag))
                 return false;
         }
     }
     return true;
 }
-static_assert(tagsApart());
+static_assert(tagsApart(), "each event has a tag of its own that no other starts with");

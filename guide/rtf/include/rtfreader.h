@@ -184,12 +184,13 @@ struct Color {
     bool operator==(const Color &) const = default;
 };
 
-// Every event a Handler is told, written once with its contract: X(name, required or optional,
-// parameters, arguments); an optional event returns 0 unless a handler overrides it. The Handler's
-// functions are made from this list, and so are Event and declaresEveryEvent<>, on which the
-// handlers that keep every event build (the recorder of reading in parts, the tests' transcript),
-// so that an event one of them forgets does not compile.
-// To add an event: write its row here; the compiler then asks for the rest: the recorder's
+// The events a Handler is told, each written once, with its contract. A row X(name, required or
+// optional, parameters, arguments) becomes the Handler's function `int name(parameters)`: one every
+// handler defines, or one that does nothing and returns 0 unless overridden. The enum Event and
+// declaresEveryEvent<> are made from the same list; the handlers that keep every event (the
+// recorder of reading in parts, the tests' transcript) assert that they declare each and switch
+// over Event with no default, so that an event one of them lacks does not compile.
+// To add an event: write its row here; the compiler then asks for the rest, the recorder's
 // function and its case in replay(), and the tests' RecordingHandler function and tag.
 #define RTF_HANDLER_EVENTS(X)                                                                                    \
     /* One entry of the font table, as soon as it is complete. */                                                \
