@@ -3,6 +3,7 @@
 // scan against the token-by-token path.
 #include "rtf_cases.h"
 #include "codepages.h"
+#include "words.h"
 
 #include <gtest/gtest.h>
 
@@ -278,6 +279,39 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
             << std::string(differ.second, tokens.events.end()).substr(0, 80) << "\nin " << input.substr(0, 200);
         EXPECT_EQ(a.status, b.status) << input.substr(0, 200);
         EXPECT_EQ(a.offset, b.offset) << input.substr(0, 200);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Every word of the word table, as its row says it behaves
+
+TEST(WordTable, EveryWordReadsToTheEndAlikeInTheScanAndTheTokens)
+{
+    using rtf::detail::WordKind;
+    for (const rtf::detail::Word &word : rtf::detail::WORDS) {
+        const std::string name(word.name);
+        for (const std::string &input : {"{\\rtf1 a\\" + name + "1 b\\" + name + "0 c\\par}",
+                                         "{\\rtf1 a{\\" + name + " b}c{\\*\\" + name + " d}e\\par}"}) {
+            RecordingHandler scanned;
+            RecordingHandler tokens;
+            const rtf::Result a = rtf::read(input, scanned);
+            const rtf::Result b = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
+            EXPECT_EQ(a.status, b.status) << input;
+            EXPECT_EQ(a.offset, b.offset) << input;
+            EXPECT_TRUE(scanned.events == tokens.events) << input;
+        }
+        // Formatting is applied and reading goes on; a word that changes only the look leaves the
+        // text as it was.
+        if (word.kind == WordKind::Look || word.kind == WordKind::Format) {
+            const std::string input = "{\\rtf1 a\\" + name + "1 b\\" + name + "0 c}";
+            rtf::Result result;
+            const std::string text = rtf::toPlainText(input, &result);
+            EXPECT_TRUE(result.ok()) << input;
+            EXPECT_EQ(result.offset, input.size()) << input;
+            if (word.kind == WordKind::Look) {
+                EXPECT_EQ(text, "abc\n") << input;
+            }
+        }
     }
 }
 

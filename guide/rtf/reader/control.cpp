@@ -29,12 +29,12 @@ bool Reader::closeOtherGroup()
     if (marker != m_state.group.marker && !closeMarked())
         return false;
     if (closed != Destination::Text)
-        return closeTable(closed);
+        return closeDestination(closed);
     return m_result.status == Status::Ok;
 }
 
-// The end of a group that held the font or colour table, or a part of it.
-bool Reader::closeTable(Destination closed)
+// The end of a group that held the font or colour table or a part of it, or a shape or its picture.
+bool Reader::closeDestination(Destination closed)
 {
     if (closed == Destination::ShapePicture && m_state.group.destination != Destination::ShapePicture)
         return skipPictureAlternative();
@@ -263,7 +263,7 @@ bool Reader::headerWord(const Word &word, const Token &token)
         }
         break;
     default:
-        break;   // \rtf, and what setFormatting() took
+        break;   // \rtf, and words handleAction() sends elsewhere
     }
     return true;
 }
@@ -310,13 +310,13 @@ bool Reader::rowDefinitionWord(Action action, std::int32_t param)
             row.cells.push_back(m_state.cell);
     }
     m_state.cell = CellDefinition{};
-    m_state.borderTarget = 0;
+    m_state.borderTarget = BorderTarget::None;
     return true;
 }
 
 // The ends of cells and rows. A \cell or \row is table content even when \intbl was left out;
 // both belong to the outermost table, and end any row nested in it.
-bool Reader::tableWord(Action action)
+bool Reader::cellOrRowEnd(Action action)
 {
     if (m_state.group.destination != Destination::Text)
         return true;
@@ -346,6 +346,7 @@ bool Reader::characterWord(const Word &word, const Token &token)
 }
 
 // One step per kind of word; the steps are inlined here, where the switch has told their words apart.
+// Every action is named here and there is no default, so an action nobody routes fails the build.
 bool Reader::handleAction(const Word &word, const Token &token)
 {
     switch (word.action) {
@@ -362,6 +363,8 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::ShapeValue:
     case Action::ShapeResult:
         return destinationWord(word.action);
+    case Action::PictureProperty:
+        return true;   // outside a \pict, which reads its own words
     case Action::Par:
     case Action::Line:
     case Action::Tab:
@@ -370,21 +373,25 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::NestedRow:
     case Action::NestTableProps:
         return nestedTableWord(word.action);
-    case Action::TableProperty:
-        return tableProperty(word, token);
+    case Action::RowProperty:
+        return rowProperty(word, token);
+    case Action::BorderSide:
+        return borderSide(word);
+    case Action::RowPadding:
+        return rowPadding(word, token);
     case Action::RowDefinition:
     case Action::CellBoundary:
         return rowDefinitionWord(word.action, token.parameter);
     case Action::Cell:
     case Action::Row:
-        return tableWord(word.action);
+        return cellOrRowEnd(word.action);
     case Action::Character:
     case Action::Unicode:
         return characterWord(word, token);
     case Action::Binary:
         return skipBinary(token);
     case Action::ListDestination:
-        return listDestination(word.value);
+        return listDestination(static_cast<Destination>(word.value));
     case Action::ListWord:
         return listWord(word, token);
     case Action::Field:
@@ -412,11 +419,52 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::ShadingPattern:
     case Action::Shading:
         return formatWord(word, token);
-    default:
-        // Formatting, and otherwise the document's settings and the words of the font and colour
-        // tables (\f is both: formatting outside the font table, an entry in it).
+    case Action::Font:
+        // Formatting outside the font table, an entry in it.
         return setFormatting(word.action, token.hasParameter, token.parameter) || headerWord(word, token);
+    case Action::Plain:
+    case Action::FontSize:
+    case Action::Bold:
+    case Action::Italic:
+    case Action::Underline:
+    case Action::UnderlineNone:
+    case Action::Strike:
+    case Action::Foreground:
+    case Action::Background:
+    case Action::Highlight:
+    case Action::Super:
+    case Action::Sub:
+    case Action::NoSuperSub:
+    case Action::Hidden:
+    case Action::Pard:
+    case Action::AlignLeft:
+    case Action::AlignCenter:
+    case Action::AlignRight:
+    case Action::AlignJustify:
+    case Action::LeftIndent:
+    case Action::RightIndent:
+    case Action::FirstIndent:
+    case Action::SpaceBefore:
+    case Action::SpaceAfter:
+    case Action::InTable:
+    case Action::UnicodeSkip:
+        return setFormatting(word.action, token.hasParameter, token.parameter);
+    case Action::Rtf:
+    case Action::Ansi:
+    case Action::Mac:
+    case Action::Pc:
+    case Action::Pca:
+    case Action::AnsiCodePage:
+    case Action::DefaultFont:
+    case Action::FontCharset:
+    case Action::FontCodePage:
+    case Action::FontFamilyWord:
+    case Action::Red:
+    case Action::Green:
+    case Action::Blue:
+        return headerWord(word, token);
     }
+    return true;
 }
 
 bool Reader::handleSymbol(const Token &token)

@@ -57,11 +57,10 @@ constexpr std::size_t MAX_MARKER = 256;      // bytes kept of one marker
 
 } // namespace
 
-bool Reader::listDestination(int which)
+bool Reader::listDestination(Destination destination)
 {
     if (m_state.stack.size() < 2)
         return true;
-    const auto destination = static_cast<Destination>(static_cast<int>(Destination::ListText) + which);
     ListReading &lists = m_state.lists;
     switch (destination) {
     case Destination::ListText:

@@ -77,7 +77,7 @@ RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
     const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
     if (m_state.ignorable) {
         m_state.ignorable = false;
-        const bool known = word && opensKnownDestination(word->action);
+        const bool known = word && word->kind == WordKind::Group;
         if (!known)
             return skipGroup(0);
     }

@@ -24,16 +24,11 @@
 
 namespace rtf::detail {
 
-// NestTableProps: {\*\nesttableprops ...}, where a nested row is defined and ended; no text.
-// The groups of pictures and shapes show no text, only pictures: a Shape (\shp, its \shprslt, a
-// \nonshppict) the pictures in it; a ShapePicture (\shppict) its picture, whose copy for other
-// readers after it is passed over; ShapeInstructions (\shpinst) nothing but the ShapeBlip, the
-// picture property of the shape ({\sp{\sn pib}{\sv ...}}).
-enum class Destination : std::uint8_t {
-    Text, FontTable, ColorTable, FieldInstruction, NestTableProps, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
-    // lists (lists.cpp), all after ListText: a marker, the tables, the old form's groups
-    ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
-};
+// A colour table index as the properties keep it: -1 for none or a negative value.
+constexpr int colorIndex(bool has, std::int32_t param)
+{
+    return has && param >= 0 ? param : -1;
+}
 
 // Copied at every '{' and back at its '}': the members are laid out so that it stays small.
 struct GroupState {
@@ -134,7 +129,7 @@ struct ReaderState {
     RowDefinition definition;         // the outer rows' definition, as \trowd ... \cellx left it
     RowDefinition nestedDefinition;   // the last one written in {\*\nesttableprops}
     CellDefinition cell;              // the next cell's properties, until its \cellx
-    std::uint8_t borderTarget = 0;    // the side the border words describe (rows.cpp)
+    BorderTarget borderTarget = BorderTarget::None;   // the side the border words describe (rows.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
 
     ListReading lists;
@@ -266,7 +261,7 @@ private:
     bool closeGroup();
     RTF_ALWAYS_INLINE bool closePlainGroup();
     bool closeOtherGroup();
-    bool closeTable(Destination closed);
+    bool closeDestination(Destination closed);
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
@@ -278,7 +273,7 @@ private:
     RTF_NEVER_INLINE bool headerWord(const Word &word, const Token &token);
     RTF_NEVER_INLINE bool breakWord(Action action);
     RTF_NEVER_INLINE bool rowDefinitionWord(Action action, std::int32_t param);
-    RTF_NEVER_INLINE bool tableWord(Action action);
+    RTF_NEVER_INLINE bool cellOrRowEnd(Action action);
     RTF_NEVER_INLINE bool characterWord(const Word &word, const Token &token);
     bool handleSymbol(const Token &token);
     // Content of the body (text, a break, a character) belongs to a row when its paragraph is in a
@@ -293,7 +288,9 @@ private:
     bool endRowIfOutside();
 
     // table rows (rows.cpp)
-    bool tableProperty(const Word &word, const Token &token);
+    bool rowProperty(const Word &word, const Token &token);
+    bool borderSide(const Word &word);
+    bool rowPadding(const Word &word, const Token &token);
     bool nestedTableWord(Action action);
     bool endCellOrRow(bool cell, int depth);
     bool reachDepth(int depth);
@@ -307,7 +304,7 @@ private:
     void finishColor();
 
     // lists (lists.cpp)
-    bool listDestination(int which);
+    bool listDestination(Destination destination);
     bool listWord(const Word &word, const Token &token);
     bool closeListGroup();
     bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
@@ -460,10 +457,10 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         chars.strike = on;
         break;
     case Action::Foreground:
-        chars.foreground = has && param >= 0 ? param : -1;
+        chars.foreground = colorIndex(has, param);
         break;
     case Action::Background:
-        chars.background = has && param >= 0 ? param : -1;
+        chars.background = colorIndex(has, param);
         break;
     case Action::Highlight:
         // \highlight0 takes the highlight away, unlike \cb0.
