@@ -412,16 +412,21 @@ bool Reader::tellListItem()
                     replacement += c;
             }
         }
-        if (!replacement.empty()) {
-            std::string marker;
-            for (const char32_t cp : points) {
-                if (isPrivateUse(cp))
-                    marker += replacement;
-                else
-                    appendUtf8(marker, cp);
-            }
-            lists.marker = marker;
+        // The level's marker may be as private as the item's (its font missing from the table too):
+        // then the bullet is taken for the one Word's bullet fonts draw at that code.
+        const std::u32string replacementPoints = codePoints(replacement);
+        if (replacement.empty() || std::any_of(replacementPoints.begin(), replacementPoints.end(), isPrivateUse))
+            replacement.clear();
+        std::string marker;
+        for (const char32_t cp : points) {
+            if (!isPrivateUse(cp))
+                appendUtf8(marker, cp);
+            else if (!replacement.empty())
+                marker += replacement;
+            else if (const char32_t bullet = privateUseBullet(cp); bullet != 0xFFFD)
+                appendUtf8(marker, bullet);
         }
+        lists.marker = marker;
     }
 
     if (!flushText())
@@ -481,6 +486,8 @@ std::string Reader::decodeListText(const std::u32string &codes, int font, bool l
             cp = symbol != SymbolFont::None ? symbolFontToUnicode(symbol, b) : b < 0x80 ? char32_t{b} : decodeByte(page, b);
         } else if (symbol != SymbolFont::None) {
             cp = symbolFontToUnicode(symbol, cp);
+        } else {
+            cp = privateUseBullet(cp);
         }
         if (cp < 0x20 || cp == 0x7F || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             continue;
