@@ -29,19 +29,21 @@ bool Reader::closeOtherGroup()
     if (marker != m_state.group.marker && !closeMarked())
         return false;
     if (closed != Destination::Text)
-        return closeTable(closed);
+        return closeDestination(closed);
     return m_result.status == Status::Ok;
 }
 
-// The end of a group that held the font or colour table, or a part of it.
-bool Reader::closeTable(Destination closed)
+// The end of a group that held the font or colour table or a part of it, or a shape or its picture.
+bool Reader::closeDestination(Destination closed)
 {
     if (closed == Destination::ShapePicture && m_state.group.destination != Destination::ShapePicture)
         return skipPictureAlternative();
     if (closed == Destination::Shape && m_state.group.destination == Destination::Text)
-        m_state.shapeBlipTold = false;   // the shape is over
+        m_state.shapeBlipTold = m_state.shapeTextTold = false;   // the shape is over
     if (closed == Destination::FontTable) {
-        if (!finishFont())
+        // Only the end of the entry's own group ends it: Word writes groups inside an entry
+        // ({\*\panose}, {\*\falt}, {\*\fontemb}) before the name.
+        if (m_state.stack.size() < m_state.fontDepth && !finishFont())
             return false;
     } else if (closed == Destination::ColorTable && m_state.group.destination != Destination::ColorTable) {
         if (m_state.color.automatic == false)
@@ -174,6 +176,12 @@ bool Reader::destinationWord(Action action)
     case Action::FontTable:
         m_state.group.destination = Destination::FontTable;
         return true;
+    case Action::FontAlternative:
+        if (m_state.group.destination == Destination::FontTable && m_state.fontOpen)
+            m_state.group.destination = Destination::FontAlternative;
+        else
+            return skipGroup(0);
+        return true;
     case Action::ColorTable:
         m_state.group.destination = Destination::ColorTable;
         m_state.colors.clear();
@@ -190,6 +198,8 @@ bool Reader::destinationWord(Action action)
     case Action::ShapeProperty:
     case Action::ShapeValue:
     case Action::ShapeResult:
+    case Action::ShapeText:
+    case Action::ObjectResult:
         return shapeWord(action);
     default:
         m_state.group.destination = Destination::Text;
@@ -234,6 +244,7 @@ bool Reader::headerWord(const Word &word, const Token &token)
         m_state.font.index = has ? param : 0;
         m_state.fontOpen = true;
         m_state.fontHasCodePage = false;
+        m_state.fontDepth = static_cast<std::uint16_t>(m_state.stack.size());
         break;
     case Action::FontCharset:
         if (inFont && has) {
@@ -263,7 +274,7 @@ bool Reader::headerWord(const Word &word, const Token &token)
         }
         break;
     default:
-        break;   // \rtf, and what setFormatting() took
+        break;   // \rtf, and words handleAction() sends elsewhere
     }
     return true;
 }
@@ -310,13 +321,13 @@ bool Reader::rowDefinitionWord(Action action, std::int32_t param)
             row.cells.push_back(m_state.cell);
     }
     m_state.cell = CellDefinition{};
-    m_state.borderTarget = 0;
+    m_state.borderTarget = BorderTarget::None;
     return true;
 }
 
 // The ends of cells and rows. A \cell or \row is table content even when \intbl was left out;
 // both belong to the outermost table, and end any row nested in it.
-bool Reader::tableWord(Action action)
+bool Reader::cellOrRowEnd(Action action)
 {
     if (m_state.group.destination != Destination::Text)
         return true;
@@ -346,11 +357,13 @@ bool Reader::characterWord(const Word &word, const Token &token)
 }
 
 // One step per kind of word; the steps are inlined here, where the switch has told their words apart.
+// Every action is named here and there is no default, so an action nobody routes fails the build.
 bool Reader::handleAction(const Word &word, const Token &token)
 {
     switch (word.action) {
     case Action::SkipDestination:
     case Action::FontTable:
+    case Action::FontAlternative:
     case Action::ColorTable:
     case Action::TextDestination:
     case Action::Picture:
@@ -361,7 +374,11 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::ShapeProperty:
     case Action::ShapeValue:
     case Action::ShapeResult:
+    case Action::ShapeText:
+    case Action::ObjectResult:
         return destinationWord(word.action);
+    case Action::PictureProperty:
+        return true;   // outside a \pict, which reads its own words
     case Action::Par:
     case Action::Line:
     case Action::Tab:
@@ -370,21 +387,25 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::NestedRow:
     case Action::NestTableProps:
         return nestedTableWord(word.action);
-    case Action::TableProperty:
-        return tableProperty(word, token);
+    case Action::RowProperty:
+        return rowProperty(word, token);
+    case Action::BorderSide:
+        return borderSide(word);
+    case Action::RowPadding:
+        return rowPadding(word, token);
     case Action::RowDefinition:
     case Action::CellBoundary:
         return rowDefinitionWord(word.action, token.parameter);
     case Action::Cell:
     case Action::Row:
-        return tableWord(word.action);
+        return cellOrRowEnd(word.action);
     case Action::Character:
     case Action::Unicode:
         return characterWord(word, token);
     case Action::Binary:
         return skipBinary(token);
     case Action::ListDestination:
-        return listDestination(word.value);
+        return listDestination(static_cast<Destination>(word.value));
     case Action::ListWord:
         return listWord(word, token);
     case Action::Field:
@@ -412,11 +433,53 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::ShadingPattern:
     case Action::Shading:
         return formatWord(word, token);
-    default:
-        // Formatting, and otherwise the document's settings and the words of the font and colour
-        // tables (\f is both: formatting outside the font table, an entry in it).
+    case Action::Font:
+        // Formatting outside the font table, an entry in it.
         return setFormatting(word.action, token.hasParameter, token.parameter) || headerWord(word, token);
+    case Action::Plain:
+    case Action::FontSize:
+    case Action::Bold:
+    case Action::Italic:
+    case Action::Underline:
+    case Action::UnderlineNone:
+    case Action::Strike:
+    case Action::Foreground:
+    case Action::Background:
+    case Action::Highlight:
+    case Action::Super:
+    case Action::Sub:
+    case Action::NoSuperSub:
+    case Action::Hidden:
+    case Action::Deleted:
+    case Action::Pard:
+    case Action::AlignLeft:
+    case Action::AlignCenter:
+    case Action::AlignRight:
+    case Action::AlignJustify:
+    case Action::LeftIndent:
+    case Action::RightIndent:
+    case Action::FirstIndent:
+    case Action::SpaceBefore:
+    case Action::SpaceAfter:
+    case Action::InTable:
+    case Action::UnicodeSkip:
+        return setFormatting(word.action, token.hasParameter, token.parameter);
+    case Action::Rtf:
+    case Action::Ansi:
+    case Action::Mac:
+    case Action::Pc:
+    case Action::Pca:
+    case Action::AnsiCodePage:
+    case Action::DefaultFont:
+    case Action::FontCharset:
+    case Action::FontCodePage:
+    case Action::FontFamilyWord:
+    case Action::Red:
+    case Action::Green:
+    case Action::Blue:
+        return headerWord(word, token);
     }
+    return true;
 }
 
 bool Reader::handleSymbol(const Token &token)
@@ -482,6 +545,19 @@ bool Reader::breakParagraph()
 
 // ---- the tables of the header
 
+namespace {
+
+// A face's name without the blanks and the ';' around it.
+std::string trimmedName(std::string_view name)
+{
+    const auto first = name.find_first_not_of("; ");
+    if (first == std::string_view::npos)
+        return std::string();
+    return std::string(name.substr(first, name.find_last_not_of("; ") - first + 1));
+}
+
+} // namespace
+
 // Returns false when the handler asks to stop at this entry.
 bool Reader::finishFont()
 {
@@ -489,9 +565,8 @@ bool Reader::finishFont()
         return true;
     replaceUnfinishedCharacter();
     m_state.fontOpen = false;
-    const auto first = m_state.font.name.find_first_not_of(' ');
-    const auto last = m_state.font.name.find_last_not_of(' ');
-    m_state.font.name = first == std::string::npos ? std::string() : m_state.font.name.substr(first, last - first + 1);
+    m_state.font.name = trimmedName(m_state.font.name);
+    m_state.font.alternative = trimmedName(m_state.font.alternative);
     readFontAsSymbolFont(m_state.font);
     m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
     noteListFont(m_state.font);

@@ -11,12 +11,10 @@ namespace rtf::detail {
 
 namespace {
 
-// A colour table index as the properties keep it: -1 for none or a negative value.
-std::int16_t colorIndex(bool has, std::int32_t param)
+// colorIndex() for the properties that keep it in 16 bits.
+std::int16_t shortColorIndex(bool has, std::int32_t param)
 {
-    if (!has || param < 0)
-        return -1;
-    return static_cast<std::int16_t>(std::min<std::int32_t>(param, std::numeric_limits<std::int16_t>::max()));
+    return static_cast<std::int16_t>(std::min<std::int32_t>(colorIndex(has, param), std::numeric_limits<std::int16_t>::max()));
 }
 
 } // namespace
@@ -34,7 +32,7 @@ bool Reader::formatWord(const Word &word, const Token &token)
         chars.underlineStyle = on ? static_cast<UnderlineStyle>(word.value) : UnderlineStyle::None;
         break;
     case Action::UnderlineColor:
-        chars.underlineColor = colorIndex(has, param);
+        chars.underlineColor = shortColorIndex(has, param);
         break;
     case Action::Caps:
         chars.caps = on;
@@ -60,10 +58,10 @@ bool Reader::formatWord(const Word &word, const Token &token)
             para.lineMultiple = on;
         return true;
     case Action::ShadingBackground:
-        para.shadingBackground = colorIndex(has, param);
+        para.shadingBackground = shortColorIndex(has, param);
         return true;
     case Action::ShadingPattern:
-        para.shadingPattern = colorIndex(has, param);
+        para.shadingPattern = shortColorIndex(has, param);
         return true;
     case Action::Shading:
         para.shading = static_cast<std::int16_t>(std::clamp<std::int32_t>(has ? param : 0, 0, 10000));

@@ -16,12 +16,6 @@ namespace rtf::detail {
 // values as they are, and both are decoded through the level's font once it is known.
 inline constexpr char32_t BYTE_CODE = 0x80000000u;
 
-// The list groups, in the order of their Destination values from Destination::ListText on
-// (Word::value of Action::ListDestination).
-enum class ListGroup : int {
-    ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
-};
-
 // The words of lists that set a value (Word::value of Action::ListWord).
 enum class ListWordKind : int {
     LevelFormat, LevelStart, ListId, ListOverride, Level, OverrideStartAt,

@@ -19,34 +19,6 @@ constexpr std::size_t MAX_PICTURE_BYTES = 64 * 1024 * 1024;
 // much past it even when a megabyte of digits comes without a line end.
 constexpr std::size_t HEX_SLICE = 1024 * 1024;
 
-enum class PictureWord : std::uint8_t {
-    None, Png, Jpeg, Dib, Wmf, Emf, Ddb, Width, Height, GoalWidth, GoalHeight, ScaleX, ScaleY,
-    BitsPerPixel, Planes, WidthBytes, Binary,
-};
-
-// Only the words of the picture's own group are looked up here, a handful per picture.
-PictureWord pictureWord(std::string_view name)
-{
-    static constexpr struct {
-        std::string_view name;
-        PictureWord word;
-    } WORDS[] = {
-        {"pngblip", PictureWord::Png},        {"jpegblip", PictureWord::Jpeg},
-        {"dibitmap", PictureWord::Dib},       {"wmetafile", PictureWord::Wmf},
-        {"emfblip", PictureWord::Emf},        {"wbitmap", PictureWord::Ddb},
-        {"picw", PictureWord::Width},         {"pich", PictureWord::Height},
-        {"picwgoal", PictureWord::GoalWidth}, {"pichgoal", PictureWord::GoalHeight},
-        {"picscalex", PictureWord::ScaleX},   {"picscaley", PictureWord::ScaleY},
-        {"wbmbitspixel", PictureWord::BitsPerPixel}, {"wbmplanes", PictureWord::Planes},
-        {"wbmwidthbytes", PictureWord::WidthBytes},  {"bin", PictureWord::Binary},
-    };
-    for (const auto &entry : WORDS) {
-        if (entry.name == name)
-            return entry.word;
-    }
-    return PictureWord::None;
-}
-
 void setProperty(PictureInfo &info, PictureWord word, const Token &token)
 {
     const int value = token.hasParameter ? token.parameter : 0;
@@ -96,9 +68,6 @@ void setProperty(PictureInfo &info, PictureWord word, const Token &token)
         break;
     case PictureWord::WidthBytes:
         info.widthBytes = value;
-        break;
-    case PictureWord::None:
-    case PictureWord::Binary:
         break;
     }
 }
@@ -175,10 +144,11 @@ bool Reader::readPicture()
         }
         const Token token = m_tokenizer.wordAt(p);
         p = m_tokenizer.position();
-        const PictureWord word = token.overlong ? PictureWord::None : pictureWord(token.text);
-        if (word != PictureWord::Binary) {
-            if (depth == 0)
-                setProperty(info, word, token);
+        // The picture's words are rows of the word table; any other word says nothing of it.
+        const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
+        if (!word || word->action != Action::Binary) {
+            if (depth == 0 && word && word->action == Action::PictureProperty)
+                setProperty(info, static_cast<PictureWord>(word->value), token);
             continue;
         }
         if (!token.hasParameter || token.parameter <= 0)
@@ -252,7 +222,7 @@ bool Reader::shapeWord(Action action)
     switch (action) {
     case Action::Shape:
         destination = Destination::Shape;
-        m_state.shapeBlipTold = false;
+        m_state.shapeBlipTold = m_state.shapeTextTold = false;
         return true;
     case Action::NonShapePicture:
         destination = Destination::Shape;
@@ -263,8 +233,21 @@ bool Reader::shapeWord(Action action)
         destination = Destination::ShapeInstructions;
         return true;
     case Action::ShapeResult:
-        if (destination != Destination::Shape || m_state.shapeBlipTold)
+        if (destination != Destination::Shape || m_state.shapeBlipTold || m_state.shapeTextTold)
             return skipGroup(0);
+        return true;
+    case Action::ObjectResult:
+        // What an object ({\object ...{\result ...}}) shows, text and pictures.
+        if (destination != Destination::Shape)
+            return skipGroup(0);
+        destination = Destination::Text;
+        return true;
+    case Action::ShapeText:
+        // A text box: {\shptxt} in a shape's instructions, {\dptxbxtext} in a drawing object.
+        if (destination != Destination::Shape && destination != Destination::ShapeInstructions)
+            return skipGroup(0);
+        destination = Destination::Text;
+        m_state.shapeTextTold = true;
         return true;
     case Action::ShapeValue:
         // Only the value of the picture property is read, as a group of its own.

@@ -24,23 +24,23 @@
 
 namespace rtf::detail {
 
-// NestTableProps: {\*\nesttableprops ...}, where a nested row is defined and ended; no text.
-// The groups of pictures and shapes show no text, only pictures: a Shape (\shp, its \shprslt, a
-// \nonshppict) the pictures in it; a ShapePicture (\shppict) its picture, whose copy for other
-// readers after it is passed over; ShapeInstructions (\shpinst) nothing but the ShapeBlip, the
-// picture property of the shape ({\sp{\sn pib}{\sv ...}}).
-enum class Destination : std::uint8_t {
-    Text, FontTable, ColorTable, FieldInstruction, NestTableProps, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
-    // lists (lists.cpp), all after ListText: a marker, the tables, the old form's groups
-    ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
-};
+inline constexpr std::uint8_t HIDDEN_TEXT = 1;
+inline constexpr std::uint8_t HIDDEN_DELETED = 2;
+
+// A colour table index as the properties keep it: -1 for none or a negative value.
+constexpr int colorIndex(bool has, std::int32_t param)
+{
+    return has && param >= 0 ? param : -1;
+}
 
 // Copied at every '{' and back at its '}': the members are laid out so that it stays small.
 struct GroupState {
     CharProps chars;
     ParaProps para;
     Destination destination = Destination::Text;
-    bool hidden = false;
+    // Text not shown: HIDDEN_TEXT (\v) and HIDDEN_DELETED (\deleted, a tracked deletion, which the
+    // final view of the document leaves out), each set and cleared on its own.
+    std::uint8_t hidden = 0;
     // Differs from the enclosing group's when this group is a field, a part of one or a note:
     // closing it then closes the innermost entry of ReaderState::marked.
     std::uint8_t marker = 0;
@@ -49,17 +49,29 @@ struct GroupState {
     bool operator==(const GroupState &) const = default;
 };
 
+// A piece of what a field shows when it has no result of its own: UTF-8 text, raised (or, when
+// negative, lowered) by `raise` half-points.
+struct ShownPiece {
+    std::string text;
+    std::int16_t raise = 0;
+
+    bool operator==(const ShownPiece &) const = default;
+};
+
 // A group that does something when it closes: a field, its instruction or result, or a note.
 struct MarkedGroup {
     enum class Role : std::uint8_t { Field, Instruction, Result, Note };
-    enum class Kind : std::uint8_t { Other, Link, Symbol };
+    // Symbol: a SYMBOL field; Computed: a field a word processor computes (PAGE, EQ), shown as its
+    // pieces when the document stores no result for it.
+    enum class Kind : std::uint8_t { Other, Link, Symbol, Computed };
     Role role = Role::Field;
     Kind kind = Kind::Other;        // Field: what its instruction asked for
     bool resultSeen = false;        // Field: its \fldrslt has come
     bool linked = false;            // Result: it opened a link, which its end closes
-    bool showSymbol = false;        // Result: it is empty, and the field's character stands for it
+    bool showValue = false;         // Result: it is empty, and what the field computes stands for it
     int symbolSize = 0;             // Field, Symbol: \s, in points; 0 keeps the text's size
     char32_t symbol = 0;            // Field, Symbol: the character it names
+    std::vector<ShownPiece> shown;  // Field, Computed: what it shows
     std::string target;             // Field, Link: where it leads
     NoteKind note = NoteKind::Footnote;   // Note
 
@@ -69,6 +81,10 @@ struct MarkedGroup {
 // Field instructions longer than this are cut there: real ones (an address with its switches)
 // stay far below it, and the bound keeps a hostile one from filling memory.
 inline constexpr std::size_t MAX_FIELD_INSTRUCTION = 16 * 1024;
+
+// Faces have names of a few dozen characters; the bound keeps a hostile font table from filling
+// memory with one.
+inline constexpr std::size_t MAX_FONT_NAME = 256;
 
 // Bounds for lengths in twips and for font sizes, far beyond any page, so arithmetic on them in a
 // handler cannot overflow.
@@ -125,6 +141,7 @@ struct ReaderState {
     FontEntry font;                   // the font table entry being read
     bool fontOpen = false;
     bool fontHasCodePage = false;
+    std::uint16_t fontDepth = 0;      // the groups open at the entry's \f: its end closes one of them
     std::vector<Color> colors;
     Color color;
 
@@ -134,8 +151,9 @@ struct ReaderState {
     RowDefinition definition;         // the outer rows' definition, as \trowd ... \cellx left it
     RowDefinition nestedDefinition;   // the last one written in {\*\nesttableprops}
     CellDefinition cell;              // the next cell's properties, until its \cellx
-    std::uint8_t borderTarget = 0;    // the side the border words describe (rows.cpp)
+    BorderTarget borderTarget = BorderTarget::None;   // the side the border words describe (rows.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
+    bool shapeTextTold = false;       // ... or the text of its text box
 
     ListReading lists;
 
@@ -266,7 +284,7 @@ private:
     bool closeGroup();
     RTF_ALWAYS_INLINE bool closePlainGroup();
     bool closeOtherGroup();
-    bool closeTable(Destination closed);
+    bool closeDestination(Destination closed);
     bool skipGroup(std::size_t depth);
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
@@ -278,7 +296,7 @@ private:
     RTF_NEVER_INLINE bool headerWord(const Word &word, const Token &token);
     RTF_NEVER_INLINE bool breakWord(Action action);
     RTF_NEVER_INLINE bool rowDefinitionWord(Action action, std::int32_t param);
-    RTF_NEVER_INLINE bool tableWord(Action action);
+    RTF_NEVER_INLINE bool cellOrRowEnd(Action action);
     RTF_NEVER_INLINE bool characterWord(const Word &word, const Token &token);
     bool handleSymbol(const Token &token);
     // Content of the body (text, a break, a character) belongs to a row when its paragraph is in a
@@ -293,7 +311,9 @@ private:
     bool endRowIfOutside();
 
     // table rows (rows.cpp)
-    bool tableProperty(const Word &word, const Token &token);
+    bool rowProperty(const Word &word, const Token &token);
+    bool borderSide(const Word &word);
+    bool rowPadding(const Word &word, const Token &token);
     bool nestedTableWord(Action action);
     bool endCellOrRow(bool cell, int depth);
     bool reachDepth(int depth);
@@ -307,7 +327,7 @@ private:
     void finishColor();
 
     // lists (lists.cpp)
-    bool listDestination(int which);
+    bool listDestination(Destination destination);
     bool listWord(const Word &word, const Token &token);
     bool closeListGroup();
     bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
@@ -331,7 +351,7 @@ private:
     bool closeMarked();
     bool closeAllMarked();
     bool endInstruction();
-    bool showSymbol(const MarkedGroup &field);
+    bool showValue(const MarkedGroup &field);
     bool noteMark();
     bool startNote();
     std::string noteNumber(NoteKind kind, int number) const;
@@ -437,7 +457,7 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         break;
     case Action::Plain:
         chars = CharProps{};
-        m_state.group.hidden = false;
+        m_state.group.hidden = 0;
         break;
     case Action::FontSize:
         chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
@@ -460,10 +480,10 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         chars.strike = on;
         break;
     case Action::Foreground:
-        chars.foreground = has && param >= 0 ? param : -1;
+        chars.foreground = colorIndex(has, param);
         break;
     case Action::Background:
-        chars.background = has && param >= 0 ? param : -1;
+        chars.background = colorIndex(has, param);
         break;
     case Action::Highlight:
         // \highlight0 takes the highlight away, unlike \cb0.
@@ -479,7 +499,10 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         chars.position = VerticalPosition::Baseline;
         break;
     case Action::Hidden:
-        m_state.group.hidden = on;
+        m_state.group.hidden = static_cast<std::uint8_t>(on ? m_state.group.hidden | HIDDEN_TEXT : m_state.group.hidden & ~HIDDEN_TEXT);
+        break;
+    case Action::Deleted:
+        m_state.group.hidden = static_cast<std::uint8_t>(on ? m_state.group.hidden | HIDDEN_DELETED : m_state.group.hidden & ~HIDDEN_DELETED);
         break;
 
     case Action::Pard:

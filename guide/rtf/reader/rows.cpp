@@ -10,133 +10,122 @@ namespace rtf::detail {
 
 namespace {
 
-// The side that \brdrs, \brdrw, \brdrcf and the like describe: the one named last.
-enum BorderTarget : std::uint8_t {
-    NoBorder, CellTop, CellLeft, CellBottom, CellRight,
-    RowTop, RowLeft, RowBottom, RowRight, RowInner, RowInnerVertical,
-};
-
-Border *borderFor(std::uint8_t target, RowDefinition &row, CellDefinition &cell)
+Border *borderFor(BorderTarget target, RowDefinition &row, CellDefinition &cell)
 {
     switch (target) {
-    case CellTop: return &cell.top;
-    case CellLeft: return &cell.left;
-    case CellBottom: return &cell.bottom;
-    case CellRight: return &cell.right;
-    case RowTop: return &row.top;
-    case RowLeft: return &row.left;
-    case RowBottom: return &row.bottom;
-    case RowRight: return &row.right;
-    case RowInner: return &row.horizontal;
-    case RowInnerVertical: return &row.vertical;
-    default: return nullptr;
+    case BorderTarget::None: return nullptr;
+    case BorderTarget::CellTop: return &cell.top;
+    case BorderTarget::CellLeft: return &cell.left;
+    case BorderTarget::CellBottom: return &cell.bottom;
+    case BorderTarget::CellRight: return &cell.right;
+    case BorderTarget::RowTop: return &row.top;
+    case BorderTarget::RowLeft: return &row.left;
+    case BorderTarget::RowBottom: return &row.bottom;
+    case BorderTarget::RowRight: return &row.right;
+    case BorderTarget::RowInner: return &row.horizontal;
+    case BorderTarget::RowInnerVertical: return &row.vertical;
     }
+    return nullptr;
 }
 
-BorderStyle borderStyle(TableWord word)
+BorderStyle borderStyle(RowProperty word)
 {
     switch (word) {
-    case TableWord::BorderSingle: return BorderStyle::Single;
-    case TableWord::BorderDouble: return BorderStyle::Double;
-    case TableWord::BorderThick: return BorderStyle::Thick;
-    case TableWord::BorderDotted: return BorderStyle::Dotted;
-    case TableWord::BorderDashed: return BorderStyle::Dashed;
+    case RowProperty::BorderSingle: return BorderStyle::Single;
+    case RowProperty::BorderDouble: return BorderStyle::Double;
+    case RowProperty::BorderThick: return BorderStyle::Thick;
+    case RowProperty::BorderDotted: return BorderStyle::Dotted;
+    case RowProperty::BorderDashed: return BorderStyle::Dashed;
     default: return BorderStyle::None;
     }
 }
 
 } // namespace
 
-bool Reader::tableProperty(const Word &word, const Token &token)
+// \clbrdrt, \trbrdrl and the like: the side the border words after it describe.
+bool Reader::borderSide(const Word &word)
 {
-    const auto what = static_cast<TableWord>(word.value);
+    m_state.borderTarget = static_cast<BorderTarget>(word.value);
+    return true;
+}
+
+// \trpaddt, \trpaddl, \trpaddb, \trpaddr: the row's padding on one side.
+bool Reader::rowPadding(const Word &word, const Token &token)
+{
+    definitionBeingWritten().padding[static_cast<std::size_t>(word.value)] = std::clamp<std::int32_t>(token.hasParameter ? token.parameter : 0, 0, MAX_TWIPS);
+    return true;
+}
+
+bool Reader::rowProperty(const Word &word, const Token &token)
+{
+    const auto what = static_cast<RowProperty>(word.value);
     const std::int32_t param = token.hasParameter ? token.parameter : 0;
     RowDefinition &row = definitionBeingWritten();
     CellDefinition &cell = m_state.cell;
     switch (what) {
-    case TableWord::Nesting:
+    case RowProperty::Nesting:
         m_state.group.para.nesting = static_cast<std::uint8_t>(std::clamp<std::int32_t>(param, 1, MAX_TABLE_NESTING));
         return true;
-    case TableWord::RowLeft:
+    case RowProperty::RowLeft:
         row.leftEdge = clampTwips(param);
         return true;
-    case TableWord::RowGap:
+    case RowProperty::RowGap:
         row.gap = std::clamp<std::int32_t>(param, 0, MAX_TWIPS);
         return true;
-    case TableWord::RowAlignLeft:
+    case RowProperty::RowAlignLeft:
         row.alignment = Alignment::Left;
         return true;
-    case TableWord::RowAlignCenter:
+    case RowProperty::RowAlignCenter:
         row.alignment = Alignment::Center;
         return true;
-    case TableWord::RowAlignRight:
+    case RowProperty::RowAlignRight:
         row.alignment = Alignment::Right;
         return true;
-    case TableWord::RowBorderTop:
-    case TableWord::RowBorderLeft:
-    case TableWord::RowBorderBottom:
-    case TableWord::RowBorderRight:
-    case TableWord::RowBorderInner:
-    case TableWord::RowBorderInnerVertical:
-        m_state.borderTarget = static_cast<std::uint8_t>(RowTop + (static_cast<int>(what) - static_cast<int>(TableWord::RowBorderTop)));
-        return true;
-    case TableWord::RowPadTop:
-    case TableWord::RowPadLeft:
-    case TableWord::RowPadBottom:
-    case TableWord::RowPadRight:
-        row.padding[static_cast<int>(what) - static_cast<int>(TableWord::RowPadTop)] = std::clamp<std::int32_t>(param, 0, MAX_TWIPS);
-        return true;
-    case TableWord::CellBorderTop:
-    case TableWord::CellBorderLeft:
-    case TableWord::CellBorderBottom:
-    case TableWord::CellBorderRight:
-        m_state.borderTarget = static_cast<std::uint8_t>(CellTop + (static_cast<int>(what) - static_cast<int>(TableWord::CellBorderTop)));
-        return true;
-    case TableWord::BorderSingle:
-    case TableWord::BorderDouble:
-    case TableWord::BorderThick:
-    case TableWord::BorderDotted:
-    case TableWord::BorderDashed:
-    case TableWord::BorderNone:
+    case RowProperty::BorderSingle:
+    case RowProperty::BorderDouble:
+    case RowProperty::BorderThick:
+    case RowProperty::BorderDotted:
+    case RowProperty::BorderDashed:
+    case RowProperty::BorderNone:
         if (Border *border = borderFor(m_state.borderTarget, row, cell))
             border->style = borderStyle(what);
         return true;
-    case TableWord::BorderWidth:
+    case RowProperty::BorderWidth:
         if (Border *border = borderFor(m_state.borderTarget, row, cell))
             border->width = std::clamp<std::int32_t>(param, 0, MAX_TWIPS);
         return true;
-    case TableWord::BorderColor:
+    case RowProperty::BorderColor:
         if (Border *border = borderFor(m_state.borderTarget, row, cell))
-            border->color = token.hasParameter && param >= 0 ? param : -1;
+            border->color = colorIndex(token.hasParameter, param);
         return true;
-    case TableWord::CellBackground:
-        cell.background = token.hasParameter && param >= 0 ? param : -1;
+    case RowProperty::CellBackground:
+        cell.background = colorIndex(token.hasParameter, param);
         return true;
-    case TableWord::CellPattern:
-        cell.pattern = token.hasParameter && param >= 0 ? param : -1;
+    case RowProperty::CellPattern:
+        cell.pattern = colorIndex(token.hasParameter, param);
         return true;
-    case TableWord::CellShading:
+    case RowProperty::CellShading:
         cell.shading = std::clamp<std::int32_t>(param, 0, 10000);
         return true;
-    case TableWord::CellMergeFirst:
+    case RowProperty::CellMergeFirst:
         cell.horizontal = CellMerge::First;
         return true;
-    case TableWord::CellMerged:
+    case RowProperty::CellMerged:
         cell.horizontal = CellMerge::Continue;
         return true;
-    case TableWord::CellVMergeFirst:
+    case RowProperty::CellVMergeFirst:
         cell.vertical = CellMerge::First;
         return true;
-    case TableWord::CellVMerged:
+    case RowProperty::CellVMerged:
         cell.vertical = CellMerge::Continue;
         return true;
-    case TableWord::CellTop:
+    case RowProperty::CellTop:
         cell.alignment = CellAlignment::Top;
         return true;
-    case TableWord::CellCenter:
+    case RowProperty::CellCenter:
         cell.alignment = CellAlignment::Center;
         return true;
-    case TableWord::CellBottom:
+    case RowProperty::CellBottom:
         cell.alignment = CellAlignment::Bottom;
         return true;
     }

@@ -312,7 +312,7 @@ bool Reader::scanText()
         }
         if (setFormatting(word->action, token.hasParameter, token.parameter)) {
             p = m_tokenizer.position();
-            if (changesLookOnly(word->action)) {
+            if (word->kind == WordKind::Look) {
                 prepareRun();
                 continue;
             }
