@@ -139,7 +139,8 @@ Paragraph fold(const std::vector<Char> &chars, const QString &align, bool list)
 // --- LibreOffice's reading --------------------------------------------------------------------------
 
 // corrections.tsv: for a document, where (a font as LibreOffice names it, or "*" for every font of
-// the document not named in another row) -> what (font, generic, pitch) -> the value the RTF gives.
+// the document not named in another row; for a link, its number in the reference's list, from 1)
+// -> what (font, generic, pitch, link) -> the value the RTF gives.
 using FontCorrections = std::map<QString, std::map<QString, QString>>;
 
 std::map<QString, FontCorrections> readCorrections(const QString &path)
@@ -221,8 +222,11 @@ bool readReference(const QString &path, const FontCorrections &corrections, Read
     for (const QJsonValue &value : root.value("tables").toArray())
         out->tables.emplace_back(value.toObject().value("rows").toInt(), value.toObject().value("cols").toInt());
     out->pictures = root.value("pictures").toInt();
-    for (const QJsonValue &value : root.value("links").toArray())
-        out->links << value.toString();
+    for (const QJsonValue &value : root.value("links").toArray()) {
+        const auto fixed = corrections.find(QString::number(out->links.size() + 1));
+        const bool corrected = fixed != corrections.end() && fixed->second.count(QStringLiteral("link"));
+        out->links << (corrected ? fixed->second.at(QStringLiteral("link")) : value.toString());
+    }
     return true;
 }
 
@@ -486,11 +490,29 @@ FileResult compare(const std::string &name, const Reading &ref, const Reading &o
     Tally &pictures = t["pictures"];
     pictures.agree = std::min(ref.pictures, ours.pictures);
     pictures.total = std::max(ref.pictures, ours.pictures);
-    std::vector<QString> refLinks(ref.links.begin(), ref.links.end());
-    std::vector<QString> ourLinks(ours.links.begin(), ours.links.end());
-    Tally &links = t["links"];
-    links.agree = static_cast<long>(lcs(refLinks, ourLinks, [](const QString &x, const QString &y) { return x == y; }).size());
-    links.total = static_cast<long>(std::max(refLinks.size(), ourLinks.size()));
+    // A link whose text changes format midway may come as two links to the same target in a row
+    // (LibreOffice writes one text:a per format); such a pair counts once on either side.
+    auto links = [](const QStringList &list) {
+        std::vector<QString> out;
+        for (const QString &link : list)
+            if (out.empty() || out.back() != link)
+                out.push_back(link);
+        return out;
+    };
+    const std::vector<QString> refLinks = links(ref.links);
+    const std::vector<QString> ourLinks = links(ours.links);
+    Tally &linkTally = t["links"];
+    linkTally.agree = static_cast<long>(lcs(refLinks, ourLinks, [](const QString &x, const QString &y) { return x == y; }).size());
+    linkTally.total = static_cast<long>(std::max(refLinks.size(), ourLinks.size()));
+    for (std::size_t k = 0, shown = 0; k < std::max(refLinks.size(), ourLinks.size()) && shown < EXAMPLES_PER_ATTRIBUTE; ++k) {
+        const QString x = k < refLinks.size() ? refLinks[k] : QStringLiteral("(none)");
+        const QString y = k < ourLinks.size() ? ourLinks[k] : QStringLiteral("(none)");
+        if (x != y) {
+            result.examples["links"].push_back("link " + std::to_string(k + 1) + ": LibreOffice " + x.toStdString()
+                                               + ", ours " + y.toStdString());
+            ++shown;
+        }
+    }
 
     if (ref.tables != ours.tables)
         result.notes.push_back("tables: LibreOffice " + std::to_string(ref.tables.size()) + ", ours "
