@@ -56,10 +56,23 @@ bench:
 
 # The three Debian binary packages and their -dbgsym packages, built by debhelper from a copy of the
 # tree (dpkg-buildpackage writes its results next to the source folder), then checked by lintian.
+# The copy holds the files git tracks (git ls-files --cached), each as it is in the work tree, so
+# that an edit can be packaged and tried before it is committed, while untracked files (logs, other
+# builds, editor files) stay out. A tracked file deleted but not yet committed is left out too: tar
+# passes over the names it cannot read. A tree that is not a git checkout (an unpacked copy) is
+# copied whole but for build/.
 deb:
 	rm -rf $(DEB_DIR)
 	mkdir -p $(DEB_DIR)/source
-	tar -cf - --exclude=./build --exclude=./.git . | tar -xf - -C $(DEB_DIR)/source
+	if [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$(CURDIR)" ]; then \
+	    git ls-files -z --cached | tar -cf $(DEB_DIR)/source.tar --null --no-recursion \
+	        --ignore-failed-read --warning=no-failed-read -T -; \
+	else \
+	    echo "deb: not a git checkout; packaging every file but build/"; \
+	    tar -cf $(DEB_DIR)/source.tar --exclude=./build --exclude=./.git .; \
+	fi
+	tar -xf $(DEB_DIR)/source.tar -C $(DEB_DIR)/source
+	rm $(DEB_DIR)/source.tar
 	cmake -DCHANGELOG=$(DEB_DIR)/source/debian/changelog -P debian/write-changelog.cmake
 	cd $(DEB_DIR)/source && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
 	lintian --fail-on error,warning --display-info $(DEB_DIR)/*.changes
