@@ -22,7 +22,14 @@ guide:
 	cmake --build build/guide -j $(JOBS) --target morva-talindos
 	build/guide/guide/morva-talindos
 
-test: test-main test-asan test-mingw fuzz-smoke test-deb
+# The parts run one after the other, also under make -j: each is a whole build that already uses
+# $(JOBS) jobs, and five at once would only fight over the processors and the memory.
+test:
+	@$(MAKE) --no-print-directory test-main
+	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-mingw
+	@$(MAKE) --no-print-directory fuzz-smoke
+	@$(MAKE) --no-print-directory test-deb
 	@echo "All tests passed."
 
 test-main:
