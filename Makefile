@@ -50,10 +50,14 @@ test-mingw:
 
 fuzz-smoke: fuzz
 
-# A longer run: make fuzz FUZZ_SECONDS=3600
+# A longer run: make fuzz FUZZ_SECONDS=3600. The sanitizers name the functions in a finding's stack
+# only through llvm-symbolizer, which they are pointed at when it is installed.
 fuzz:
 	cmake --preset fuzz
 	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz rtf_picture_fuzz
+	sym=$${ASAN_SYMBOLIZER_PATH:-$$(command -v llvm-symbolizer || true)}; \
+	if [ -n "$$sym" ]; then export ASAN_SYMBOLIZER_PATH="$$sym"; \
+	else echo "fuzz: no llvm-symbolizer; a finding's stack will show addresses only"; fi; \
 	tests/rtf/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 bench:
