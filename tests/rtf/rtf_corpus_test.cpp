@@ -72,6 +72,8 @@ QString faceKind(const QString &name, const QString &generic, bool fixedPitch)
         {"courier new", "mono"}, {"courier", "mono"}, {"consolas", "mono"}, {"lucida console", "mono"},
         {"liberation mono", "mono"}, {"dejavu sans mono", "mono"},
         {"symbol", "symbol"}, {"wingdings", "symbol"}, {"webdings", "symbol"},
+        // fontconfig's generic families, which the builder names for a font table entry without a name
+        {"serif", "serif"}, {"sans-serif", "sans"}, {"monospace", "mono"},
     };
     const auto found = known.find(name.trimmed().toLower());
     if (found != known.end())
@@ -277,7 +279,12 @@ Reading readOurs(QTextDocument &document)
             const QStringList families = format.fontFamilies().toStringList();
             Char c;
             c.font = families.isEmpty() ? QString() : families.first();
-            c.face = faceKind(c.font, genericOfHint(format.fontStyleHint()), false);
+            // An unset hint reads as QFont::SansSerif, which is 0; only a hint the builder set counts.
+            const QString generic = format.hasProperty(QTextFormat::FontStyleHint) ? genericOfHint(format.fontStyleHint()) : QString();
+            c.face = faceKind(c.font, generic, false);
+            // The builder's fallbacks say what the first name stands for where that name says nothing.
+            for (qsizetype k = 1; k < families.size() && c.face == QLatin1String("unknown"); ++k)
+                c.face = faceKind(families[k], generic, false);
             c.bold = format.fontWeight() >= QFont::DemiBold;
             c.italic = format.fontItalic();
             c.underline = format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline;
