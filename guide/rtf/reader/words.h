@@ -46,7 +46,7 @@ enum class Action : std::uint8_t {
     SkipDestination, FontTable, FontAlternative, ColorTable, TextDestination,
     Field, FieldInstruction, FieldResult, Footnote, ListDestination,
     // document and font table settings
-    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord,
+    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord, FontPitch,
     Red, Green, Blue,
     NoteNumbering, NoteFirstNumber,
     // character formatting
@@ -236,6 +236,7 @@ inline constexpr Word WORDS[] = {
     {"footerr", Action::SkipDestination, WordKind::Group},
     {"footnote", Action::Footnote, WordKind::Group},
     {"formfield", Action::SkipDestination, WordKind::Group},
+    {"fprq", Action::FontPitch, WordKind::Step},
     {"froman", Action::FontFamilyWord, WordKind::Step, static_cast<int>(FontFamily::Roman)},
     {"fs", Action::FontSize, WordKind::Look},
     {"fscript", Action::FontFamilyWord, WordKind::Step, static_cast<int>(FontFamily::Script)},
