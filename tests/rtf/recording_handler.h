@@ -36,6 +36,7 @@ public:
         case rtf::Event::rowEnd: return "|/R";
         case rtf::Event::rowDefinition: return "|D";   // "|D1[100 200]"
         case rtf::Event::tabStops: return "|T";        // "|T(tqr tx8640)"
+        case rtf::Event::paragraphBorders: return "|B"; // "|B(t:s10 b:db15c2sp20)", the sides that have one
         case rtf::Event::end: return "|E";
         case rtf::Event::list: return "|#";            // "|#1:9", the list and its number of levels
         case rtf::Event::listItem: return "|*";        // "|*1.0'1.\t'", list, level and marker
@@ -84,6 +85,11 @@ public:
     int tabStops(const std::vector<rtf::TabStop> &stops) override
     {
         events += tag(rtf::Event::tabStops) + describe(stops);
+        return next();
+    }
+    int paragraphBorders(const rtf::ParagraphBorders &borders) override
+    {
+        events += tag(rtf::Event::paragraphBorders) + describe(borders);
         return next();
     }
     int rowStart(int cells) override
@@ -285,6 +291,24 @@ public:
     }
 
     // Tab stops as the words that set them, e.g. "(tqr tldot tx8640 tb720)".
+    static std::string describe(const rtf::ParagraphBorders &borders)
+    {
+        static const char *const STYLES[] = {"none", "s", "db", "th", "dot", "dash"};
+        std::string out;
+        const auto side = [&](const char *name, const rtf::Border &b) {
+            if (b.style == rtf::BorderStyle::None)
+                return;
+            out += (out.empty() ? "(" : " ") + std::string(name) + ":" + STYLES[static_cast<int>(b.style)]
+                   + (b.width ? std::to_string(b.width) : "") + (b.color >= 0 ? "c" + std::to_string(b.color) : "")
+                   + (b.space ? "sp" + std::to_string(b.space) : "");
+        };
+        side("t", borders.top);
+        side("l", borders.left);
+        side("b", borders.bottom);
+        side("r", borders.right);
+        return out + ")";
+    }
+
     static std::string describe(const std::vector<rtf::TabStop> &stops)
     {
         static const char *const KINDS[] = {"", "tqc ", "tqr ", "tqdec ", ""};

@@ -252,6 +252,14 @@ inline void PrintTo(const EventCase &row, std::ostream *out)
 }
 
 inline const EventCase FORMATTING_CASES[] = {
+    // Paragraph borders, told with the paragraph they frame; \pard takes them away, a group's end
+    // does not (they are paragraph state, as tab stops are).
+    {"ParagraphBox", "{\\rtf1\\pard\\box\\brdrs\\brdrw10\\brsp80 boxed\\par\\pard plain\\par}",
+     "[]boxed|B(t:s10sp80 l:s10sp80 b:s10sp80 r:s10sp80)|P[]plain|P|E"},
+    {"ParagraphRuledAboveAndBelow", "{\\rtf1\\pard\\brdrt\\brdrdb\\brdrw15\\brdrcf2\\brdrb\\brdrth\\brdrw30 title\\par}",
+     "[]title|B(t:db15c2 b:th30)|P|E"},
+    {"ParagraphBorderStylesLikeACells", "{\\rtf1\\pard\\brdrl\\brdrdot\\brdrr\\brdrtriple text\\par}", "[]text|B(l:dot r:db)|P|E"},
+    {"ParagraphBordersOutliveTheirGroup", "{\\rtf1\\pard{\\brdrb\\brdrs a}b\\par}", "[]ab|B(b:s)|P|E"},
     {"BoldPushedAndPoppedWithGroups", "{\\rtf1 a{\\b b{\\i c}d}e}", "[]a[b]b[b i]c[b]d[]e|E"},
     {"ZeroParameterTurnsOff", "{\\rtf1\\b a\\b0 b\\i1 c\\i0 d}", "[b]a[]b[i]c[]d|E"},
     {"DelimiterKeepsFollowingText", "{\\rtf1 a\\b.c}", "[]a[b].c|E"},

@@ -75,8 +75,22 @@ struct Border {
     BorderStyle style = BorderStyle::None;
     int width = 0;          // \brdrw: twips, 0 when not given
     int color = -1;         // \brdrcf: index into the colour table, -1 when not given
+    int space = 0;          // \brsp: twips between the border and the text, 0 when not given
 
     bool operator==(const Border &) const = default;
+};
+
+// The borders of a paragraph: \brdrt, \brdrl, \brdrb and \brdrr, or all four with \box, each
+// followed by the words of its style, as for a cell's sides.
+struct ParagraphBorders {
+    Border top, left, bottom, right;
+
+    bool any() const
+    {
+        return top.style != BorderStyle::None || left.style != BorderStyle::None || bottom.style != BorderStyle::None
+               || right.style != BorderStyle::None;
+    }
+    bool operator==(const ParagraphBorders &) const = default;
 };
 
 enum class CellMerge : std::uint8_t { None, First, Continue };
@@ -91,6 +105,10 @@ struct CellDefinition {
     CellMerge horizontal = CellMerge::None;   // \clmgf, \clmrg
     CellMerge vertical = CellMerge::None;     // \clvmgf, \clvmrg
     CellAlignment alignment = CellAlignment::Top;   // \clvertalt, \clvertalc, \clvertalb
+    // Space between the cell's edges and its text, top, left, bottom, right, twips; -1 when not
+    // given. Word writes \clpadt for the left side and \clpadl for the top, against the words'
+    // names, and every reader takes them so: here they are already where they belong.
+    int padding[4] = {-1, -1, -1, -1};
 
     bool operator==(const CellDefinition &) const = default;
 };
@@ -101,6 +119,7 @@ struct RowDefinition {
     Alignment alignment = Alignment::Left;   // \trql, \trqc, \trqr
     Border top, left, bottom, right, horizontal, vertical;   // \trbrdrt/l/b/r/h/v (inside lines)
     int padding[4] = {-1, -1, -1, -1};       // \trpaddt/l/b/r in twips, -1 when not given
+    int height = 0;         // \trrh: twips, at least this tall when positive, exactly -height when negative
     int nesting = 1;        // the depth of the table the row belongs to
     std::vector<CellDefinition> cells;        // in order, at most MAX_ROW_CELLS
 
@@ -223,6 +242,9 @@ struct Color {
        the order the document gives them (at most MAX_TAB_STOPS). Told right before that call, and               \
        only for a paragraph that has any; the list is valid during the call only. */                             \
     X(tabStops, optional, (const std::vector<TabStop> &stops), (stops))                                          \
+    /* The borders of the paragraph that ends with the next paragraphEnd(), cellEnd() or end(): told             \
+       right before that call, with its tab stops, and only for a paragraph that has a border. */                \
+    X(paragraphBorders, optional, (const ParagraphBorders &borders), (borders))                                  \
     /* The document's end, after everything else: `props` holds the paragraph properties that a                  \
        last paragraph without its own \par ended with. */                                                        \
     X(end, optional, (const ParaProps &props), (props))                                                          \

@@ -184,6 +184,13 @@ public:
         add(Kind::tabStops, m_tabLists.size() - 1);
         return full() ? 1 : 0;
     }
+    int paragraphBorders(const ParagraphBorders &borders) override
+    {
+        if (m_borders.empty() || m_borders.back() != borders)
+            m_borders.push_back(borders);
+        add(Kind::paragraphBorders, m_borders.size() - 1);
+        return full() ? 1 : 0;
+    }
     int picture(const PictureInfo &info, std::string_view data) override
     {
         add(Kind::picture, m_pictures.size(), data.size());
@@ -254,6 +261,9 @@ public:
                 break;
             case Kind::tabStops:
                 value = handler.tabStops(m_tabLists[event.index]);
+                break;
+            case Kind::paragraphBorders:
+                value = handler.paragraphBorders(m_borders[event.index]);
                 break;
             case Kind::picture:
                 value = handler.picture(m_pictures[event.index], std::string_view(m_pictureData).substr(pictureData, event.size));
@@ -326,6 +336,7 @@ private:
     std::vector<KeptItem> m_items;
     std::vector<std::string> m_strings;   // links' targets and notes' marks
     std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
+    std::vector<ParagraphBorders> m_borders;   // each once for a stretch of paragraphs that share them
     std::vector<PictureInfo> m_pictures;
     std::string m_pictureData;   // the data of the pictures, one after another
 };

@@ -171,8 +171,12 @@ bool Reader::readPicture()
     m_tokenizer.setPosition(p);
     if (!closeGroup() || tooLarge)
         return m_result.status == Status::Ok;
-    if (destination == Destination::ShapeBlip)
+    if (destination == Destination::ShapeBlip) {
         m_state.shapeBlipTold = true;
+        const std::uint8_t wrap = m_state.shapeWrap;
+        info.floats = wrap == 2 || wrap == 4 || wrap == 5;
+        info.floatsRight = info.floats && (m_state.shapeWrapSide == 1 || m_state.shapePosition == 3);
+    }
     // The picture is body content: it goes after the text before it, into the row it belongs to.
     replaceUnfinishedCharacter();
     if (!flushText() || !reachContentDepth())
@@ -223,6 +227,7 @@ bool Reader::shapeWord(Action action)
     case Action::Shape:
         destination = Destination::Shape;
         m_state.shapeBlipTold = m_state.shapeTextTold = false;
+        m_state.shapeWrap = m_state.shapeWrapSide = m_state.shapePosition = 0;
         return true;
     case Action::NonShapePicture:
         destination = Destination::Shape;
@@ -279,9 +284,35 @@ bool Reader::shapeWord(Action action)
     std::string_view name(reinterpret_cast<const char *>(bytes + from), p - from);
     while (!name.empty() && name.back() == ' ')
         name.remove_suffix(1);
+    if (p < size && bytes[p] == '}' && name == "posh") {
+        // The shape's horizontal position, {\sv N} after the name; the property is passed over.
+        std::size_t q = p + 1;
+        while (q < size && (bytes[q] == ' ' || bytes[q] == '\r' || bytes[q] == '\n'))
+            ++q;
+        static constexpr std::string_view VALUE = "{\\sv";
+        const std::string_view after(reinterpret_cast<const char *>(bytes + q), size - q);
+        if (after.starts_with(VALUE)) {
+            q += VALUE.size();
+            while (q < size && bytes[q] == ' ')
+                ++q;
+            if (q < size && bytes[q] >= '0' && bytes[q] <= '9')
+                m_state.shapePosition = static_cast<std::uint8_t>(bytes[q] - '0');
+        }
+        return skipGroup(0);
+    }
     if (p >= size || bytes[p] != '}' || name != "pib")
         return skipGroup(0);
     destination = Destination::ShapeBlip;
+    return true;
+}
+
+// \shpwr and \shpwrk of a shape's instructions: how the text goes around it, and on which side.
+bool Reader::shapeLayout(const Word &word, const Token &token)
+{
+    if (m_state.group.destination != Destination::ShapeInstructions)
+        return true;
+    const auto value = static_cast<std::uint8_t>(std::clamp<std::int32_t>(token.hasParameter ? token.parameter : 0, 0, 9));
+    (word.value == 0 ? m_state.shapeWrap : m_state.shapeWrapSide) = value;
     return true;
 }
 

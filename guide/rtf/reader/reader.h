@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,6 +155,9 @@ struct ReaderState {
     BorderTarget borderTarget = BorderTarget::None;   // the side the border words describe (rows.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
     bool shapeTextTold = false;       // ... or the text of its text box
+    std::uint8_t shapeWrap = 0;       // \shpwr of the shape being read: how text goes around it
+    std::uint8_t shapeWrapSide = 0;   // \shpwrk
+    std::uint8_t shapePosition = 0;   // its posh property: 1 left, 2 centred, 3 right
 
     ListReading lists;
 
@@ -171,6 +175,7 @@ struct ReaderState {
     // The tab stops of the paragraph being read, kept here rather than in the group state, which
     // is copied at every '{'; \pard clears them. `tab` gathers the kind and leader of the next.
     std::vector<TabStop> tabStops;
+    ParagraphBorders paragraphBorders;    // like the tab stops, paragraph state that \pard resets
     TabStop tab;
 
     bool operator==(const ReaderState &) const = default;
@@ -314,6 +319,9 @@ private:
     // table rows (rows.cpp)
     bool rowProperty(const Word &word, const Token &token);
     bool borderSide(const Word &word);
+    bool borderProperty(const Word &word, const Token &token);
+    bool cellPadding(const Word &word, const Token &token);
+    std::span<Border> bordersBeingWritten();
     bool rowPadding(const Word &word, const Token &token);
     bool nestedTableWord(Action action);
     bool endCellOrRow(bool cell, int depth);
@@ -365,6 +373,7 @@ private:
     bool readPicture();
     bool skipPictureAlternative();
     bool shapeWord(Action action);
+    bool shapeLayout(const Word &word, const Token &token);
 
     Tokenizer m_tokenizer;
     Handler *m_handler;
@@ -509,6 +518,7 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
     case Action::Pard:
         para = ParaProps{};
         m_state.tabStops.clear();
+        m_state.paragraphBorders = ParagraphBorders{};
         m_state.tab = TabStop{};
         return true;
     case Action::AlignLeft:
