@@ -61,14 +61,6 @@ std::vector<InstructionPart> splitInstruction(std::string_view text)
     return parts;
 }
 
-bool sameLetters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // A SYMBOL field's number: decimal, or hexadecimal after 0x; 0 when it is neither.
 char32_t symbolCode(std::string_view text)
 {
@@ -107,7 +99,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
     std::string argument;
     bool hasArgument = false;
     const auto switchArgument = [&](std::size_t &i, std::string_view name, std::string *value) {
-        if (!sameLetters(parts[i].text, name))
+        if (!equalsIgnoringCase(parts[i].text, name))
             return false;
         if (i + 1 < parts.size() && !parts[i + 1].isSwitch) {
             ++i;
@@ -116,7 +108,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
         }
         return true;
     };
-    if (sameLetters(parts[0].text, "HYPERLINK")) {
+    if (equalsIgnoringCase(parts[0].text, "HYPERLINK")) {
         std::string bookmark;
         for (std::size_t i = 1; i < parts.size(); ++i) {
             if (!parts[i].isSwitch) {
@@ -134,7 +126,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
             field.kind = MarkedGroup::Kind::Link;
         return;
     }
-    if (sameLetters(parts[0].text, "SYMBOL")) {
+    if (equalsIgnoringCase(parts[0].text, "SYMBOL")) {
         std::string fontName;
         std::string size;
         bool unicode = false;
@@ -147,7 +139,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
             }
             if (switchArgument(i, "\\f", &fontName) || switchArgument(i, "\\s", &size))
                 continue;
-            unicode = unicode || sameLetters(parts[i].text, "\\u");
+            unicode = unicode || equalsIgnoringCase(parts[i].text, "\\u");
         }
         const char32_t code = symbolCode(argument);
         if (code == 0)
@@ -235,7 +227,7 @@ bool symbolAhead(std::string_view input, std::size_t p)
             break;
         }
     }
-    return sameLetters(input.substr(p, 6), "SYMBOL");
+    return equalsIgnoringCase(input.substr(p, 6), "SYMBOL");
 }
 
 // Whether the field whose \field word ends before `p` has a SYMBOL instruction next. Called, not

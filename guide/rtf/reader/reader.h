@@ -24,6 +24,8 @@
 
 namespace rtf::detail {
 
+class PictureData;   // the data of the picture being read (pictures.cpp)
+
 // A colour table index as the properties keep it: -1 for none or a negative value.
 constexpr int colorIndex(bool has, std::int32_t param)
 {
@@ -308,6 +310,9 @@ private:
     bool listWord(const Word &word, const Token &token);
     bool closeListGroup();
     bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
+    bool finishOverride();
+    bool finishPn();
+    ListLevel pnListLevel() const;
     bool listByte(unsigned char b);
     bool listUnicode(std::int32_t value);
     void listCodePoint(char32_t cp);
@@ -339,6 +344,9 @@ private:
 
     // pictures (pictures.cpp)
     bool readPicture();
+    bool readPictureGroup(PictureInfo &info, PictureData &data);
+    bool pictureWordAt(std::size_t &p, bool own, PictureInfo &info, PictureData &data);
+    bool tellPicture(Destination destination, const PictureInfo &info, std::string_view data);
     bool skipPictureAlternative();
     bool shapeWord(Action action);
 
