@@ -215,6 +215,12 @@ inline void appendUtf8(std::string &out, char32_t cp)
     out.append(bytes, writeUtf8(bytes, cp));
 }
 
+// Whether `cp` is a Unicode scalar value, one that UTF-8 can carry: at most U+10FFFF, no surrogate.
+constexpr bool isScalarValue(char32_t cp)
+{
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
 // A character read from UTF-8: its code point and how many bytes it took.
 struct Utf8Char {
     char32_t cp;
@@ -257,7 +263,7 @@ constexpr Utf8Char decodeUtf8(std::string_view text, std::size_t at)
             return BAD;
         cp = cp << 6 | (next & 0x3F);
     }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    if (cp < least || !isScalarValue(cp))
         return BAD;
     return {cp, length};
 }

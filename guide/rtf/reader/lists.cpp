@@ -531,7 +531,7 @@ std::string Reader::decodeListText(const std::u32string &codes, int font, bool l
         } else if (symbol != SymbolFont::None) {
             cp = symbolFontToUnicode(symbol, cp);
         }
-        if (cp < 0x20 || cp == 0x7F || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        if (cp < 0x20 || cp == 0x7F || !isScalarValue(cp))
             continue;
         appendUtf8(out, cp);
     }

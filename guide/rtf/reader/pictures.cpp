@@ -172,20 +172,25 @@ bool Reader::readPictureGroup(PictureInfo &info, PictureData &data)
         if (bytes[p] == '{') {
             ++depth;
             ++p;
-        } else if (bytes[p] == '}') {
+            continue;
+        }
+        if (bytes[p] == '}') {
             ++p;
             if (depth == 0)
                 break;
             --depth;
-        } else if (size - p >= 2 && (BYTE_CLASSES.kind[bytes[p + 1]] & ByteClasses::Letter)) {
-            if (!pictureWordAt(p, depth == 0, info, data))
-                return false;
-        } else if (cutSymbol(bytes, p, size)) {
-            m_tokenizer.setPosition(size);
-            return fail(Status::Truncated, p);
-        } else {
-            p = afterSymbol(bytes, p, size);
+            continue;
         }
+        if (size - p < 2 || !(BYTE_CLASSES.kind[bytes[p + 1]] & ByteClasses::Letter)) {
+            if (cutSymbol(bytes, p, size)) {
+                m_tokenizer.setPosition(size);
+                return fail(Status::Truncated, p);
+            }
+            p = afterSymbol(bytes, p, size);
+            continue;
+        }
+        if (!pictureWordAt(p, depth == 0, info, data))
+            return false;
     }
     m_tokenizer.setPosition(p);
     return true;
