@@ -237,7 +237,11 @@ private:
         QTextCharFormat format;
         const auto found = m_fonts.find(props.font);
         if (found != m_fonts.end() && drawsInItsOwnFace(found->second)) {
-            format.setFontFamilies(QStringList{QString::fromStdString(found->second.name)});
+            // The writer's alternative stands in where the named face is missing.
+            QStringList families{QString::fromStdString(found->second.name)};
+            if (!found->second.alternative.empty())
+                families.append(QString::fromStdString(found->second.alternative));
+            format.setFontFamilies(families);
             const QFont::StyleHint hint = styleHint(found->second.family);
             if (hint != QFont::AnyStyle)
                 format.setFontStyleHint(hint);

@@ -186,6 +186,34 @@ std::size_t skipBlanks(std::string_view input, std::size_t p)
     return p;
 }
 
+// Whether the group going on at `p` ends with nothing but formatting in it ({\fldrslt\f14\fs24}),
+// as far as LOOK_AHEAD reaches.
+bool holdsNoText(std::string_view input, std::size_t p)
+{
+    const std::size_t end = std::min(input.size(), p + LOOK_AHEAD);
+    for (;;) {
+        p = skipBlanks(input, p);
+        if (p >= end)
+            return false;
+        if (input[p] == '}')
+            return true;
+        if (input[p] != '\\')
+            return false;
+        std::size_t q = p + 1;
+        while (q < end && ((input[q] >= 'a' && input[q] <= 'z') || (input[q] >= 'A' && input[q] <= 'Z')))
+            ++q;
+        const std::string_view name = input.substr(p + 1, q - p - 1);
+        const Word *word = name.empty() ? nullptr : WORD_INDEX.find(name, wordHash(name));
+        if (!word || (word->kind != WordKind::Look && word->kind != WordKind::Format))
+            return false;
+        if (q < end && input[q] == '-')
+            ++q;
+        while (q < end && input[q] >= '0' && input[q] <= '9')
+            ++q;
+        p = q;
+    }
+}
+
 // Whether the note whose \footnote ends before `p` is an endnote (\ftnalt right after it).
 bool endnoteAt(std::string_view input, std::size_t p)
 {
@@ -377,11 +405,8 @@ bool Reader::startResult()
     if (field.kind == MarkedGroup::Kind::Other)
         return true;   // its end does nothing
     MarkedGroup result = marked(MarkedGroup::Role::Result);
-    if (field.kind == MarkedGroup::Kind::Symbol) {
-        const std::string_view input = m_tokenizer.input();
-        const std::size_t p = skipBlanks(input, m_tokenizer.position());
-        result.showSymbol = p < input.size() && input[p] == '}';
-    }
+    if (field.kind == MarkedGroup::Kind::Symbol)
+        result.showSymbol = holdsNoText(m_tokenizer.input(), m_tokenizer.position());
     const std::string target = field.kind == MarkedGroup::Kind::Link && !m_state.linkOpen && m_wantsLinks ? field.target : std::string();
     result.linked = !target.empty();
     if (!markGroup(result) || !result.linked)

@@ -117,30 +117,43 @@ const ListDefinition *toldList(const ListReading &lists, int id)
     return definition;
 }
 
+// What the level's own marker shows, for the private-use characters of an item's: its text without
+// the numbers of levels; nothing when that is empty, or as private as the item's (its font missing
+// from the table too).
+std::string levelReplacement(const ListReading &lists, const ParaProps &para)
+{
+    const ListDefinition *definition = toldList(lists, para.list);
+    if (!definition || definition->levels.empty())
+        return {};
+    const auto at = static_cast<std::size_t>(ListCounter::levelOf(*definition, para.listLevel));
+    std::string replacement;
+    for (const char c : definition->levels[at].text) {
+        if (static_cast<unsigned char>(c) > 8)
+            replacement += c;   // bytes 0 to 8 stand for the numbers of levels
+    }
+    const std::u32string points = codePoints(replacement);
+    if (std::any_of(points.begin(), points.end(), isPrivateUse))
+        return {};
+    return replacement;
+}
+
 // A private-use character with no symbol font behind it shows nothing anywhere: in the marker, each
-// one becomes what the level's own marker shows, when it shows something.
+// one becomes what the level's own marker shows, or else the bullet Word's bullet fonts draw at its
+// code, or nothing when they draw none.
 void replacePrivateUse(ListReading &lists, const ParaProps &para)
 {
     const std::u32string points = codePoints(lists.marker);
     if (std::none_of(points.begin(), points.end(), isPrivateUse))
         return;
-    const ListDefinition *definition = toldList(lists, para.list);
-    std::string replacement;
-    if (definition && !definition->levels.empty()) {
-        const auto at = static_cast<std::size_t>(ListCounter::levelOf(*definition, para.listLevel));
-        for (const char c : definition->levels[at].text) {
-            if (static_cast<unsigned char>(c) > 8)
-                replacement += c;   // bytes 0 to 8 stand for the numbers of levels
-        }
-    }
-    if (replacement.empty())
-        return;
+    const std::string replacement = levelReplacement(lists, para);
     std::string marker;
     for (const char32_t cp : points) {
-        if (isPrivateUse(cp))
-            marker += replacement;
-        else
+        if (!isPrivateUse(cp))
             appendUtf8(marker, cp);
+        else if (!replacement.empty())
+            marker += replacement;
+        else if (const char32_t bullet = privateUseBullet(cp); bullet != 0xFFFD)
+            appendUtf8(marker, bullet);
     }
     lists.marker = marker;
 }
@@ -530,6 +543,8 @@ std::string Reader::decodeListText(const std::u32string &codes, int font, bool l
             cp = symbol != SymbolFont::None ? symbolFontToUnicode(symbol, b) : b < 0x80 ? char32_t{b} : decodeByte(page, b);
         } else if (symbol != SymbolFont::None) {
             cp = symbolFontToUnicode(symbol, cp);
+        } else {
+            cp = privateUseBullet(cp);
         }
         if (cp < 0x20 || cp == 0x7F || !isScalarValue(cp))
             continue;

@@ -26,6 +26,9 @@ namespace rtf::detail {
 
 class PictureData;   // the data of the picture being read (pictures.cpp)
 
+inline constexpr std::uint8_t HIDDEN_TEXT = 1;
+inline constexpr std::uint8_t HIDDEN_DELETED = 2;
+
 // A colour table index as the properties keep it: -1 for none or a negative value.
 constexpr int colorIndex(bool has, std::int32_t param)
 {
@@ -37,7 +40,9 @@ struct GroupState {
     CharProps chars;
     ParaProps para;
     Destination destination = Destination::Text;
-    bool hidden = false;
+    // Text not shown: HIDDEN_TEXT (\v) and HIDDEN_DELETED (\deleted, a tracked deletion, which the
+    // final view of the document leaves out), each set and cleared on its own.
+    std::uint8_t hidden = 0;
     // Differs from the enclosing group's when this group is a field, a part of one or a note:
     // closing it then closes the innermost entry of ReaderState::marked.
     std::uint8_t marker = 0;
@@ -66,6 +71,10 @@ struct MarkedGroup {
 // Field instructions longer than this are cut there: real ones (an address with its switches)
 // stay far below it, and the bound keeps a hostile one from filling memory.
 inline constexpr std::size_t MAX_FIELD_INSTRUCTION = 16 * 1024;
+
+// Faces have names of a few dozen characters; the bound keeps a hostile font table from filling
+// memory with one.
+inline constexpr std::size_t MAX_FONT_NAME = 256;
 
 // Bounds for lengths in twips and for font sizes, far beyond any page, so arithmetic on them in a
 // handler cannot overflow.
@@ -122,6 +131,7 @@ struct ReaderState {
     FontEntry font;                   // the font table entry being read
     bool fontOpen = false;
     bool fontHasCodePage = false;
+    std::uint16_t fontDepth = 0;      // the groups open at the entry's \f: its end closes one of them
     std::vector<Color> colors;
     Color color;
 
@@ -133,6 +143,7 @@ struct ReaderState {
     CellDefinition cell;              // the next cell's properties, until its \cellx
     BorderTarget borderTarget = BorderTarget::None;   // the side the border words describe (rows.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
+    bool shapeTextTold = false;       // ... or the text of its text box
 
     ListReading lists;
 
@@ -442,7 +453,7 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         break;
     case Action::Plain:
         chars = CharProps{};
-        m_state.group.hidden = false;
+        m_state.group.hidden = 0;
         break;
     case Action::FontSize:
         chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
@@ -484,7 +495,10 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         chars.position = VerticalPosition::Baseline;
         break;
     case Action::Hidden:
-        m_state.group.hidden = on;
+        m_state.group.hidden = static_cast<std::uint8_t>(on ? m_state.group.hidden | HIDDEN_TEXT : m_state.group.hidden & ~HIDDEN_TEXT);
+        break;
+    case Action::Deleted:
+        m_state.group.hidden = static_cast<std::uint8_t>(on ? m_state.group.hidden | HIDDEN_DELETED : m_state.group.hidden & ~HIDDEN_DELETED);
         break;
 
     case Action::Pard:
