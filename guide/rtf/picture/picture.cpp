@@ -279,9 +279,9 @@ std::optional<DibHeader> readDibHeader(std::string_view info)
     return std::nullopt;
 }
 
-// The pixels a bitmap calls for at the start of `available`, its height made positive. Compressed
-// data takes what sizeImage says when that is there, else all there is; rows take exactly their
-// padded length each.
+// The pixels a bitmap calls for at the start of `available`, once its height is made positive.
+// Compressed data takes what sizeImage says when that is there, else all there is; rows take
+// exactly their padded length each.
 std::optional<std::string_view> dibPixels(const DibHeader &header, std::string_view available)
 {
     const std::uint32_t sizeImage = header.sizeImage;
