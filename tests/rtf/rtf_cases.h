@@ -112,6 +112,11 @@ inline const TextCase DOUBLE_BYTE_CASES[] = {
     {"RawBytes", "{\\rtf1\\ansi\\ansicpg932 \x93\xfa\x8c\xea}", "日語\n"},
     {"EscapedLeadRawTrail", "{\\rtf1\\ansi\\ansicpg932 \\'93\xfa}", "日\n"},
     {"RawLeadEscapedTrail", "{\\rtf1\\ansi\\ansicpg932 \x93\\'fa}", "日\n"},
+    // Raw text whose trail bytes are braces and backslashes, unescaped, as doxygen writes it: ボ is
+    // 0x83 0x7B, マ 0x83 0x7D, ソ 0x83 0x5C. An escape after a raw lead may still be its trail.
+    {"RawTrailsThatAreBracesAndBackslashes", "{\\rtf1\\ansi\\ansicpg932 \x83{\x83}\x83\\\x83t \x95\\a{\\b \x83}}\x95\\\\\\par x}",
+     "ボマソフ 表aマ表\nx\n"},
+    {"RawLeadBeforeABraceItCannotPairWith", "{\\rtf1\\ansi\\ansicpg932 a{\xfc}b}", "a\xef\xbf\xbd" "b\n"},
     // Word writes a trail byte in the ASCII range as the character: テスト is \'83e\'83X\'83g.
     {"TrailAsAPlainCharacter", JAPANESE_FONT + "\\'83e\\'83X\\'83g}", "テスト\n"},
     {"TrailAsAnEscapedBackslash", JAPANESE_FONT + "\\'95\\\\}", "表\n"},
@@ -401,6 +406,21 @@ inline const TextCase LIST_CASES[] = {
 // Fields and notes: links around their results, SYMBOL fields, notes apart from the body
 
 inline const EventCase FIELD_NOTE_CASES[] = {
+    // Fields a word processor computes, stored without a result: the page is 1 (the box has no
+    // pages); EQ's sub- and superscripts, fractions, brackets and roots in a row.
+    {"PageFieldsWithoutResult", "{\\rtf1 p{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt }}/{\\field{\\*\\fldinst NUMPAGES}}\\chpgn}",
+     "[]p1/11|E"},
+    {"PageFieldKeepsItsStoredResult", "{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}{\\field{\\*\\fldinst PAGEREF x}{\\fldrslt 9}}}", "[]79|E"},
+    {"EquationSubscript", "{\\rtf1 H{\\field{\\*\\fldinst EQ \\\\s\\\\do5(2)}{\\fldrslt }}O}", "[]H[dn10]2[]O|E"},
+    {"EquationSuperscriptInRaisedText", "{\\rtf1\\up2 x{\\field{\\*\\fldinst eq \\\\s\\\\up8(2)}}}", "[up2]x[up18]2|E"},
+    {"EquationFractionAndBrackets",
+     "{\\rtf1{\\field{\\*\\fldinst EQ \\\\f(1,2)}}{\\field{\\*\\fldinst EQ \\\\b \\\\lc\\\\\\{ \\\\rc\\\\\\}(a,b)}}{\\field{\\*\\fldinst EQ \\\\b\\\\bc\\\\[(x\\\\,y)}}}",
+     "[]1/2{a,b}[x,y]|E"},
+    {"EquationRootWithItsDegree", "{\\rtf1{\\field{\\*\\fldinst EQ \\\\r(3,x)}}}", "[up6]3[]\xe2\x88\x9ax|E"},
+    // Past the nesting bound the rest is kept as text.
+    {"EquationNestedBeyondItsBound", "{\\rtf1{\\field{\\*\\fldinst EQ " + repeat("\\\\s(", 40) + "z" + repeat(")", 40) + "}}}",
+     "[]" + repeat("(", 24) + "z" + repeat(")", 24) + "|E"},
+    {"EquationWithResultShowsTheResult", "{\\rtf1{\\field{\\*\\fldinst EQ \\\\f(1,2)}{\\fldrslt \\'bd}}}", "[]\xc2\xbd|E"},
     {"LinkAroundItsResult", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt{\\ul b}}}c}",
      "[]a|Ahttp://x/:[ul]b|/A[]c|E"},
     {"LinkInstructionInPiecesWithEscapes",

@@ -268,6 +268,18 @@ constexpr Utf8Char decodeUtf8(std::string_view text, std::size_t at)
     return {cp, length};
 }
 
+// The code points of a whole UTF-8 text.
+inline std::u32string decodeUtf8(std::string_view utf8)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const Utf8Char c = decodeUtf8(utf8, i);
+        out.push_back(c.cp);
+        i += c.length;
+    }
+    return out;
+}
+
 // Whether two names are the same but for the case of their ASCII letters. Names in RTF (fonts,
 // field instructions) are ASCII words; other bytes must match as they are.
 constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b)

@@ -156,11 +156,32 @@ std::optional<PictureImage> checkedJpeg(std::string_view data)
     return std::nullopt;
 }
 
+// A GIF file: its signature and a logical screen of some size; the loader reads the rest.
+std::optional<PictureImage> checkedGif(std::string_view data)
+{
+    if (data.size() < 13 || !(data.starts_with("GIF87a") || data.starts_with("GIF89a")))
+        return std::nullopt;
+    const int width = static_cast<unsigned char>(data[6]) | static_cast<unsigned char>(data[7]) << 8;
+    const int height = static_cast<unsigned char>(data[8]) | static_cast<unsigned char>(data[9]) << 8;
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    return PictureImage{ImageFormat::Gif, std::string(data), width, height};
+}
+
 std::optional<PictureImage> checkedPngOrJpeg(std::string_view data)
 {
     if (data.starts_with(PNG_SIGNATURE))
         return checkedPng(data);
     return checkedJpeg(data);
+}
+
+// An image file under \pngblip or \jpegblip: writers put GIF data there too (Word keeps a pasted
+// GIF's bytes), and the data's own signature says what it is.
+std::optional<PictureImage> checkedImageFile(std::string_view data)
+{
+    if (data.starts_with("GIF8"))
+        return checkedGif(data);
+    return checkedPngOrJpeg(data);
 }
 
 // ---- Device-independent bitmaps
@@ -285,13 +306,15 @@ std::optional<DibHeader> readDibHeader(std::string_view info)
 std::optional<std::string_view> dibPixels(const DibHeader &header, std::string_view available)
 {
     const std::uint32_t sizeImage = header.sizeImage;
+    const std::string_view compressed = sizeImage && sizeImage <= available.size() ? available.substr(0, sizeImage)
+                                                                                    : available;
     if (header.compression == BI_JPEG || header.compression == BI_PNG)
-        return sizeImage && sizeImage <= available.size() ? available.substr(0, sizeImage) : available;
+        return compressed;
     if (header.compression == BI_RLE8 || header.compression == BI_RLE4) {
-        const std::string_view pixels = sizeImage && sizeImage <= available.size() ? available.substr(0, sizeImage) : available;
-        if (pixels.empty() || header.width * header.height > static_cast<std::int64_t>(pixels.size()) * MAX_RLE_PIXELS_PER_BYTE)
+        const auto bytes = static_cast<std::int64_t>(compressed.size());
+        if (compressed.empty() || header.width * header.height > bytes * MAX_RLE_PIXELS_PER_BYTE)
             return std::nullopt;
-        return pixels;
+        return compressed;
     }
     const std::uint64_t stride = (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
     return slice(available, 0, stride * static_cast<std::uint64_t>(header.height));
@@ -795,8 +818,8 @@ std::optional<PictureImage> decodePicture(const PictureInfo &info, std::string_v
     switch (info.kind) {
     case PictureKind::Png:
     case PictureKind::Jpeg:
-        // Writers do put one kind's data under the other's word; the signature decides.
-        return checkedPngOrJpeg(data);
+        // Writers do put one kind's data under another's word; the signature decides.
+        return checkedImageFile(data);
     case PictureKind::Dib: {
         const std::optional<Dib> dib = readDib(data, std::nullopt, false);
         return dib ? imageOfDib(*dib) : std::nullopt;

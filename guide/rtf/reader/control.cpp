@@ -264,6 +264,10 @@ bool Reader::headerWord(const Word &word, const Token &token)
         if (inFont)
             m_state.font.family = static_cast<FontFamily>(word.value);
         break;
+    case Action::FontPitch:
+        if (inFont)
+            m_state.font.fixedPitch = has && param == 1;
+        break;
     case Action::Red:
     case Action::Green:
     case Action::Blue:
@@ -474,6 +478,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::FontCharset:
     case Action::FontCodePage:
     case Action::FontFamilyWord:
+    case Action::FontPitch:
     case Action::Red:
     case Action::Green:
     case Action::Blue:

@@ -31,17 +31,6 @@ ListStyle styleForFormat(std::int32_t format)
     }
 }
 
-std::u32string codePoints(std::string_view utf8)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const Utf8Char c = decodeUtf8(utf8, i);
-        out.push_back(c.cp);
-        i += c.length;
-    }
-    return out;
-}
-
 constexpr bool isPrivateUse(char32_t cp)
 {
     return cp >= 0xE000 && cp <= 0xF8FF;
@@ -131,7 +120,7 @@ std::string levelReplacement(const ListReading &lists, const ParaProps &para)
         if (static_cast<unsigned char>(c) > 8)
             replacement += c;   // bytes 0 to 8 stand for the numbers of levels
     }
-    const std::u32string points = codePoints(replacement);
+    const std::u32string points = decodeUtf8(replacement);
     if (std::any_of(points.begin(), points.end(), isPrivateUse))
         return {};
     return replacement;
@@ -142,7 +131,7 @@ std::string levelReplacement(const ListReading &lists, const ParaProps &para)
 // code, or nothing when they draw none.
 void replacePrivateUse(ListReading &lists, const ParaProps &para)
 {
-    const std::u32string points = codePoints(lists.marker);
+    const std::u32string points = decodeUtf8(lists.marker);
     if (std::none_of(points.begin(), points.end(), isPrivateUse))
         return;
     const std::string replacement = levelReplacement(lists, para);

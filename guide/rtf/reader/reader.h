@@ -51,17 +51,29 @@ struct GroupState {
     bool operator==(const GroupState &) const = default;
 };
 
+// A piece of what a field shows when it has no result of its own: UTF-8 text, raised (or, when
+// negative, lowered) by `raise` half-points.
+struct ShownPiece {
+    std::string text;
+    std::int16_t raise = 0;
+
+    bool operator==(const ShownPiece &) const = default;
+};
+
 // A group that does something when it closes: a field, its instruction or result, or a note.
 struct MarkedGroup {
     enum class Role : std::uint8_t { Field, Instruction, Result, Note };
-    enum class Kind : std::uint8_t { Other, Link, Symbol };
+    // Symbol: a SYMBOL field; Computed: a field a word processor computes (PAGE, EQ), shown as its
+    // pieces when the document stores no result for it.
+    enum class Kind : std::uint8_t { Other, Link, Symbol, Computed };
     Role role = Role::Field;
     Kind kind = Kind::Other;        // Field: what its instruction asked for
     bool resultSeen = false;        // Field: its \fldrslt has come
     bool linked = false;            // Result: it opened a link, which its end closes
-    bool showSymbol = false;        // Result: it is empty, and the field's character stands for it
+    bool showValue = false;         // Result: it is empty, and what the field computes stands for it
     int symbolSize = 0;             // Field, Symbol: \s, in points; 0 keeps the text's size
     char32_t symbol = 0;            // Field, Symbol: the character it names
+    std::vector<ShownPiece> shown;  // Field, Computed: what it shows
     std::string target;             // Field, Link: where it leads
     NoteKind note = NoteKind::Footnote;   // Note
 
@@ -260,6 +272,7 @@ private:
     // the pages without a single-byte table: double-byte pages and symbol fonts (text.cpp)
     void otherPageByte(int page, unsigned char b);
     void trailByte(int page, unsigned char b);
+    void takeRawTrail();
     void endLeadByte(const Token &token);
     char32_t privateUseCharacter(char32_t cp);
     static void readFontAsSymbolFont(FontEntry &font);
@@ -344,7 +357,7 @@ private:
     bool closeMarked();
     bool closeAllMarked();
     bool endInstruction();
-    bool showSymbol(const MarkedGroup &field);
+    bool showValue(const MarkedGroup &field);
     bool noteMark();
     bool startNote();
     std::string noteNumber(NoteKind kind, int number) const;

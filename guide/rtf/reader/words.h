@@ -46,7 +46,7 @@ enum class Action : std::uint8_t {
     SkipDestination, FontTable, FontAlternative, ColorTable, TextDestination,
     Field, FieldInstruction, FieldResult, Footnote, ListDestination,
     // document and font table settings
-    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord,
+    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord, FontPitch,
     Red, Green, Blue,
     NoteNumbering, NoteFirstNumber,
     // character formatting
@@ -94,7 +94,8 @@ struct Word {
     std::string_view name;
     Action action;
     WordKind kind;
-    int value = 0;   // FontFamilyWord: the family; Character: the code point; UnderlineStyled,
+    int value = 0;   // FontFamilyWord: the family; Character: the code point (\chpgn's page number
+                     // is 1: the box has no pages); UnderlineStyled,
                      // TabKindWord, TabLeaderWord: the style, kind or leader; NoteNumbering and
                      // NoteFirstNumber: noteWordValue() of the kind of note and the style; the others
                      // as Action says
@@ -169,6 +170,7 @@ inline constexpr Word WORDS[] = {
     {"cfpat", Action::ShadingPattern, WordKind::Step},
     {"chcbpat", Action::Background, WordKind::Look},
     {"chftn", Action::NoteMark, WordKind::Step},
+    {"chpgn", Action::Character, WordKind::Step, '1'},
     {"clbrdrb", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::CellBottom)},
     {"clbrdrl", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::CellLeft)},
     {"clbrdrr", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::CellRight)},
@@ -234,6 +236,7 @@ inline constexpr Word WORDS[] = {
     {"footerr", Action::SkipDestination, WordKind::Group},
     {"footnote", Action::Footnote, WordKind::Group},
     {"formfield", Action::SkipDestination, WordKind::Group},
+    {"fprq", Action::FontPitch, WordKind::Step},
     {"froman", Action::FontFamilyWord, WordKind::Step, static_cast<int>(FontFamily::Roman)},
     {"fs", Action::FontSize, WordKind::Look},
     {"fscript", Action::FontFamilyWord, WordKind::Step, static_cast<int>(FontFamily::Script)},
