@@ -161,8 +161,8 @@ std::optional<PictureImage> checkedGif(std::string_view data)
 {
     if (data.size() < 13 || !(data.starts_with("GIF87a") || data.starts_with("GIF89a")))
         return std::nullopt;
-    const int width = static_cast<unsigned char>(data[6]) | static_cast<unsigned char>(data[7]) << 8;
-    const int height = static_cast<unsigned char>(data[8]) | static_cast<unsigned char>(data[9]) << 8;
+    const int width = u16(data, 6);
+    const int height = u16(data, 8);
     if (width == 0 || height == 0)
         return std::nullopt;
     return PictureImage{ImageFormat::Gif, std::string(data), width, height};
