@@ -25,6 +25,8 @@
 
 namespace rtf::detail {
 
+class PictureData;   // the data of the picture being read (pictures.cpp)
+
 inline constexpr std::uint8_t HIDDEN_TEXT = 1;
 inline constexpr std::uint8_t HIDDEN_DELETED = 2;
 
@@ -340,6 +342,9 @@ private:
     bool listWord(const Word &word, const Token &token);
     bool closeListGroup();
     bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
+    bool finishOverride();
+    bool finishPn();
+    ListLevel pnListLevel() const;
     bool listByte(unsigned char b);
     bool listUnicode(std::int32_t value);
     void listCodePoint(char32_t cp);
@@ -371,6 +376,9 @@ private:
 
     // pictures (pictures.cpp)
     bool readPicture();
+    bool readPictureGroup(PictureInfo &info, PictureData &data);
+    bool pictureWordAt(std::size_t &p, bool own, PictureInfo &info, PictureData &data);
+    bool tellPicture(Destination destination, PictureInfo &info, std::string_view data);
     bool skipPictureAlternative();
     bool shapeWord(Action action);
     bool shapeLayout(const Word &word, const Token &token);
