@@ -127,7 +127,7 @@ struct RowDefinition {
 };
 
 // How a list level numbers its items (\levelnfc, or \pndec and its kin in the old form).
-enum class ListStyle : std::uint8_t { None, Bullet, Decimal, UpperRoman, LowerRoman, UpperLetter, LowerLetter };
+enum class ListStyle : std::uint8_t { None, Bullet, Decimal, UpperRoman, LowerRoman, UpperLetter, LowerLetter, DecimalLeadingZero };
 
 // One level of a list. `text` is what an item's marker shows, in UTF-8, with the number of level N
 // (0 to 8) written as the byte N; symbol-font characters are already mapped to Unicode.

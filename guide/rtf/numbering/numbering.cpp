@@ -44,6 +44,11 @@ std::string listNumber(ListStyle style, int value)
             return std::string(static_cast<std::size_t>((value - 1) / 26 + 1), letter);
         }
         break;
+    case ListStyle::DecimalLeadingZero:
+        // "01" to "09", then as decimal.
+        if (value >= 0 && value <= 9)
+            return "0" + std::to_string(value);
+        break;
     case ListStyle::Decimal:
         break;
     }

@@ -44,6 +44,7 @@ QTextListFormat::Style qtStyle(const rtf::ListLevel &level, bool &drawable)
         return QTextListFormat::ListUpperAlpha;
     case rtf::ListStyle::LowerLetter:
         return QTextListFormat::ListLowerAlpha;
+    case rtf::ListStyle::DecimalLeadingZero:   // Qt has no style for "01."
     case rtf::ListStyle::None:
         break;
     }

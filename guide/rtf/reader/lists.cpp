@@ -22,6 +22,8 @@ ListStyle styleForFormat(std::int32_t format)
         return ListStyle::UpperLetter;
     case 4:
         return ListStyle::LowerLetter;
+    case 22:
+        return ListStyle::DecimalLeadingZero;
     case 23:
         return ListStyle::Bullet;
     case 255:
@@ -71,6 +73,11 @@ ListDefinition overrideDefinition(const ListReading &lists)
                                     [&](const ListDefinition &list) { return list.listId == lists.overrideListId; });
     if (found != lists.lists.rend())
         definition.levels = found->levels;
+    for (const auto &[index, level] : lists.overrideFormats) {
+        if (index >= definition.levels.size())
+            definition.levels.resize(index + 1, level);
+        definition.levels[index] = level;
+    }
     for (const auto &[index, start] : lists.overrideStarts) {
         if (index < definition.levels.size()) {
             definition.levels[index].start = start;
@@ -176,6 +183,7 @@ bool Reader::listDestination(Destination destination)
         lists.overrideLs = 0;
         lists.overrideLevels = 0;
         lists.overrideStarts.clear();
+        lists.overrideFormats.clear();
         break;
     case Destination::OverrideLevel:
         lists.overrideStartAt = false;
@@ -186,6 +194,7 @@ bool Reader::listDestination(Destination destination)
         lists.pnLevel = 0;
         lists.pnBefore.clear();
         lists.pnAfter.clear();
+        lists.pnContinues = false;
         break;
     case Destination::PnBefore:
         lists.pnBefore.clear();
@@ -247,6 +256,10 @@ bool Reader::listWord(const Word &word, const Token &token)
         if (inPn)
             lists.pnLevel = 0;
         break;
+    case ListWordKind::PnContinue:
+        if (inPn)
+            lists.pnContinues = true;
+        break;
     case ListWordKind::PnLevel:
         if (inPn)
             lists.pnLevel = std::clamp<std::int32_t>(param - 1, 0, static_cast<std::int32_t>(MAX_LIST_LEVELS) - 1);
@@ -304,12 +317,17 @@ bool Reader::finishListGroup(Destination closed, const ParaProps &para, const Ch
         finishMarker(m_state, chars, parent);
         break;
     case Destination::ListLevel:
-        if (parent == Destination::List && lists.list.levels.size() < MAX_LIST_LEVELS) {
+        // A level of a \list, or one an override brings in place of its list's ({\lfolevel
+        // \listoverrideformat{\listlevel ...}}).
+        if ((parent == Destination::List && lists.list.levels.size() < MAX_LIST_LEVELS) || parent == Destination::OverrideLevel) {
             lists.level.font = chars.font;
             lists.level.leftIndent = para.leftIndent;
             lists.level.firstIndent = para.firstIndent;
             lists.level.text = decodeListText(lists.levelText, chars.font, true);
-            lists.list.levels.push_back(lists.level);
+            if (parent == Destination::List)
+                lists.list.levels.push_back(lists.level);
+            else if (lists.overrideLevels < MAX_LIST_LEVELS)
+                lists.overrideFormats.emplace_back(lists.overrideLevels, lists.level);
         }
         break;
     case Destination::List:
@@ -328,8 +346,9 @@ bool Reader::finishListGroup(Destination closed, const ParaProps &para, const Ch
             return finishOverride();
         break;
     case Destination::Pn:
-        // A paragraph with \ls is numbered by its list; the \pn beside it is for old readers.
-        if (parent == Destination::Text && m_state.group.para.list <= 0)
+        // A paragraph with \ls is numbered by its list; the \pn beside it is for old readers. A
+        // \pnlvlcont paragraph goes on with an item's text, without a number of its own.
+        if (parent == Destination::Text && m_state.group.para.list <= 0 && !lists.pnContinues)
             return finishPn();
         break;
     default:

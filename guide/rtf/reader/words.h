@@ -368,6 +368,7 @@ inline constexpr Word WORDS[] = {
     {"pnlvl", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnLevel)},
     {"pnlvlblt", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnBullet)},
     {"pnlvlbody", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnBody)},
+    {"pnlvlcont", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnContinue)},
     {"pnseclvl", Action::SkipDestination, WordKind::Group},
     {"pnstart", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnStart)},
     {"pntext", Action::ListDestination, WordKind::Group, static_cast<int>(Destination::ListText)},
