@@ -285,15 +285,15 @@ private:
             break;
         }
         if (props.leftIndent)
-            format.setLeftMargin(props.leftIndent / TWIPS_PER_PIXEL);
+            format.setLeftMargin(pixels(props.leftIndent));
         if (props.rightIndent)
-            format.setRightMargin(props.rightIndent / TWIPS_PER_PIXEL);
+            format.setRightMargin(pixels(props.rightIndent));
         if (props.firstIndent)
-            format.setTextIndent(props.firstIndent / TWIPS_PER_PIXEL);
+            format.setTextIndent(pixels(props.firstIndent));
         if (props.spaceBefore)
-            format.setTopMargin(props.spaceBefore / TWIPS_PER_PIXEL);
+            format.setTopMargin(pixels(props.spaceBefore));
         if (props.spaceAfter)
-            format.setBottomMargin(props.spaceAfter / TWIPS_PER_PIXEL);
+            format.setBottomMargin(pixels(props.spaceAfter));
         applyParagraph(format, props, m_tabStops, m_colors);
         m_tabStops.clear();
         return format;

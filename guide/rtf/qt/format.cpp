@@ -88,9 +88,9 @@ void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const
             format.setLineHeight(std::abs(props.lineSpacing) * 100.0 / TWIPS_PER_SINGLE_LINE,
                                  QTextBlockFormat::ProportionalHeight);
         } else if (props.lineSpacing > 0) {
-            format.setLineHeight(props.lineSpacing / TWIPS_PER_PIXEL, QTextBlockFormat::MinimumHeight);
+            format.setLineHeight(pixels(props.lineSpacing), QTextBlockFormat::MinimumHeight);
         } else {
-            format.setLineHeight(-props.lineSpacing / TWIPS_PER_PIXEL, QTextBlockFormat::FixedHeight);
+            format.setLineHeight(pixels(-props.lineSpacing), QTextBlockFormat::FixedHeight);
         }
     }
 
@@ -105,7 +105,7 @@ void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const
     for (const rtf::TabStop &stop : tabs) {
         if (stop.position <= lineStart)
             continue;
-        const qreal position = (stop.position - lineStart) / TWIPS_PER_PIXEL;
+        const qreal position = pixels(stop.position - lineStart);
         switch (stop.kind) {
         case rtf::TabKind::Left:
             stops.append(QTextOption::Tab(position, QTextOption::LeftTab));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rtfreader.h"
+#include "rtfunits.h"
 
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
@@ -16,8 +17,14 @@ class QTextCursor;
 
 namespace rtfqt {
 
-// RTF lengths are twips, 1440 to the inch; Qt's text layout counts pixels at 96 to the inch.
-inline constexpr qreal TWIPS_PER_PIXEL = 15.0;
+// Twips to the pixels of Qt's text layout, as a fraction: lengths in the builder are not whole pixels.
+inline constexpr qreal TWIPS_PER_PIXEL = rtf::TWIPS_PER_PIXEL;
+
+// A length in twips as pixels of Qt's text layout.
+constexpr qreal pixels(int twips)
+{
+    return twips / TWIPS_PER_PIXEL;
+}
 
 // The colour a table index stands for in `colors`; nullptr for indexes out of range and for
 // "auto" entries.

@@ -156,7 +156,7 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
             // tab stop, a half inch on; Qt draws the marker before the text, so all lines start there.
             constexpr int DEFAULT_TAB = 720;
             const int text = ((leftIndent + firstIndent) / DEFAULT_TAB + 1) * DEFAULT_TAB;
-            format.setLeftMargin(text / TWIPS_PER_PIXEL);
+            format.setLeftMargin(pixels(text));
         }
     } else if (m_item.ownMarker) {
         // The marker starts the first line where the document puts it, and its tab goes on to the
@@ -166,7 +166,7 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
         const int start = leftIndent + firstIndent;
         const int stop = firstIndent < 0 ? leftIndent : (start / DEFAULT_TAB + 1) * DEFAULT_TAB;
         QList<QTextOption::Tab> tabs = format.tabPositions();
-        const qreal hanging = (stop - start) / TWIPS_PER_PIXEL;
+        const qreal hanging = pixels(stop - start);
         tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &tab) { return tab.position <= hanging; }),
                    tabs.end());
         tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));

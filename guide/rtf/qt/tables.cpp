@@ -27,14 +27,6 @@ constexpr int MIN_PADDING = 30;
 // Rows that never share an edge would split a table into ever more columns; past this many, a new
 // edge goes to the nearest one there is.
 constexpr std::size_t MAX_GRID_EDGES = 1001;
-// Qt lays a nested table out again for each layout of the cell around it, so the time doubles with
-// every level: rows nested deeper than this become lines of text in the innermost table's cell.
-constexpr std::size_t MAX_NESTED_TABLES = 6;
-
-qreal pixels(int twips)
-{
-    return twips / TWIPS_PER_PIXEL;
-}
 
 QTextFrameFormat::BorderStyle qtStyle(rtf::BorderStyle style)
 {

@@ -7,11 +7,16 @@
 
 #include <QTextCursor>
 
+#include <cstddef>
 #include <vector>
 
 class QTextTable;
 
 namespace rtfqt {
+
+// Qt lays a nested table out again for each layout of the cell around it, so the time doubles with
+// every level: rows nested deeper than this become lines of text in the innermost table's cell.
+inline constexpr std::size_t MAX_NESTED_TABLES = 6;
 
 class TableBuilder {
 public:
