@@ -251,10 +251,10 @@ private:
             format.setFontUnderline(true);
         if (props.strike)
             format.setFontStrikeOut(true);
-        if (const rtf::Color *color = colorAt(m_colors, props.foreground))
-            format.setForeground(toQColor(*color));
-        if (const rtf::Color *color = colorAt(m_colors, props.background))
-            format.setBackground(toQColor(*color));
+        if (const QColor color = colorAt(m_colors, props.foreground); color.isValid())
+            format.setForeground(color);
+        if (const QColor color = colorAt(m_colors, props.background); color.isValid())
+            format.setBackground(color);
         if (props.position == rtf::VerticalPosition::Superscript)
             format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (props.position == rtf::VerticalPosition::Subscript)

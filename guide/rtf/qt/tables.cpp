@@ -46,11 +46,6 @@ QTextFrameFormat::BorderStyle qtStyle(rtf::BorderStyle style)
 
 } // namespace
 
-const rtf::Color *TableBuilder::colorAt(int index) const
-{
-    return rtfqt::colorAt(m_colors, index);
-}
-
 // The edges of a row's cells, from its left edge on, each at least MIN_CELL_WIDTH past the one
 // before: boundaries written out of order or below the left edge still give cells.
 std::vector<int> TableBuilder::cellEdges(const rtf::RowDefinition &row) const
@@ -166,19 +161,8 @@ void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
         const rtf::CellDefinition &def = row.cells[k];
         QTextTableCellFormat format = cell.format().toTableCellFormat();
 
-        const rtf::Color *back = colorAt(def.background);
-        const rtf::Color *pattern = colorAt(def.pattern);
-        if (def.shading > 0) {
-            // \clshdng is the share of the pattern colour (black by default) over the background.
-            const QColor base = back ? toQColor(*back) : QColor(Qt::white);
-            const QColor over = pattern ? toQColor(*pattern) : QColor(Qt::black);
-            const double share = def.shading / 10000.0;
-            format.setBackground(QColor::fromRgbF(base.redF() * (1 - share) + over.redF() * share,
-                                                  base.greenF() * (1 - share) + over.greenF() * share,
-                                                  base.blueF() * (1 - share) + over.blueF() * share));
-        } else if (back) {
-            format.setBackground(toQColor(*back));
-        }
+        if (const QColor shading = shadingColor(m_colors, def.shading, def.pattern, def.background); shading.isValid())
+            format.setBackground(shading);
 
         const bool firstCell = column == 0;
         const bool lastCell = column + cell.columnSpan() >= table->columns();
@@ -199,10 +183,7 @@ void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
             const qreal w = std::max<qreal>(1.0, pixels(border.width));
             return border.style == rtf::BorderStyle::Thick ? 2 * w : border.style == rtf::BorderStyle::Double ? std::max<qreal>(3.0, w) : w;
         };
-        const auto brush = [this](const rtf::Border &border) {
-            const rtf::Color *color = colorAt(border.color);
-            return QBrush(color ? toQColor(*color) : QColor(Qt::black));
-        };
+        const auto brush = [this](const rtf::Border &border) { return QBrush(colorAt(m_colors, border.color, Qt::black)); };
         format.setTopBorder(width(top));
         format.setTopBorderStyle(qtStyle(top.style));
         format.setTopBorderBrush(brush(top));

@@ -80,7 +80,6 @@ private:
     void placeRow(Level &level, const rtf::RowDefinition &row);
     void formatRow(Level &level, const rtf::RowDefinition &row);
     void applyWidths(Level &level, const rtf::RowDefinition &row);
-    const rtf::Color *colorAt(int index) const;
 
     QTextCursor &m_cursor;
     const std::vector<rtf::Color> &m_colors;
