@@ -317,6 +317,46 @@ const BrokenCase BROKEN_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenTables, testing::ValuesIn(BROKEN_CASES),
                          [](const testing::TestParamInfo<BrokenCase> &info) { return info.param.name; });
 
+// Where a row's \\trq words and \\trleft put its table: "center", "right" or "left", and a left
+// table's margin in pixels.
+struct PlacementCase {
+    std::string name;
+    std::string rtf;
+    std::string expected;
+};
+
+void PrintTo(const PlacementCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class TablePlacement : public testing::TestWithParam<PlacementCase> {};
+
+TEST_P(TablePlacement, FollowsTheRowsAlignmentAndLeftEdge)
+{
+    QTextDocument document;
+    const std::string &rtf = GetParam().rtf;
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    const std::vector<QTextTable *> tables = tablesIn(document.rootFrame());
+    ASSERT_EQ(tables.size(), 1u);
+    const QTextTableFormat format = tables[0]->format();
+    const Qt::Alignment horizontal = format.alignment() & Qt::AlignHorizontal_Mask;
+    std::string placed = horizontal == Qt::AlignHCenter ? "center" : horizontal == Qt::AlignRight ? "right" : "left";
+    if (format.leftMargin() > 0)
+        placed += ", margin " + std::to_string(std::lround(format.leftMargin()));
+    EXPECT_EQ(placed, GetParam().expected);
+}
+
+const PlacementCase PLACEMENT_CASES[] = {
+    {"Centred", "{\\rtf1\\trowd\\trqc\\cellx2000\\intbl a\\cell\\row}", "center"},
+    {"Right", "{\\rtf1\\trowd\\trqr\\cellx2000\\intbl a\\cell\\row}", "right"},
+    {"LeftWhenNotSaid", "{\\rtf1\\trowd\\cellx2000\\intbl a\\cell\\row}", "left"},
+    {"LeftEdgeIsTheMargin", "{\\rtf1\\trowd\\trql\\trleft750\\cellx2000\\intbl a\\cell\\row}", "left, margin 50"},
+    {"CentredTableHasNoMargin", "{\\rtf1\\trowd\\trqc\\trleft750\\cellx2000\\intbl a\\cell\\row}", "center"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, TablePlacement, testing::ValuesIn(PLACEMENT_CASES),
+                         [](const testing::TestParamInfo<PlacementCase> &info) { return info.param.name; });
+
 // A list item that starts a cell gives its block the item's character format, so that Qt draws the
 // marker in the text's font; the cell keeps its own format there, with its span and shading, and
 // the rows after it are still built on a whole grid.

@@ -271,19 +271,8 @@ private:
     QTextBlockFormat blockFormat(const rtf::ParaProps &props)
     {
         QTextBlockFormat format;
-        switch (props.alignment) {
-        case rtf::Alignment::Left:
-            break;
-        case rtf::Alignment::Center:
-            format.setAlignment(Qt::AlignHCenter);
-            break;
-        case rtf::Alignment::Right:
-            format.setAlignment(Qt::AlignRight);
-            break;
-        case rtf::Alignment::Justify:
-            format.setAlignment(Qt::AlignJustify);
-            break;
-        }
+        if (const Qt::Alignment alignment = qtAlignment(props.alignment); alignment != Qt::Alignment())
+            format.setAlignment(alignment);
         if (props.leftIndent)
             format.setLeftMargin(pixels(props.leftIndent));
         if (props.rightIndent)

@@ -23,6 +23,21 @@ QColor colorAt(const std::vector<rtf::Color> &colors, int index, const QColor &f
     return QColor(color.red, color.green, color.blue);
 }
 
+Qt::Alignment qtAlignment(rtf::Alignment alignment)
+{
+    switch (alignment) {
+    case rtf::Alignment::Left:
+        break;
+    case rtf::Alignment::Center:
+        return Qt::AlignHCenter;
+    case rtf::Alignment::Right:
+        return Qt::AlignRight;
+    case rtf::Alignment::Justify:
+        return Qt::AlignJustify;
+    }
+    return {};
+}
+
 QColor shadingColor(const std::vector<rtf::Color> &colors, int shading, int pattern, int background)
 {
     if (shading <= 0)

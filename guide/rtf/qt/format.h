@@ -31,6 +31,10 @@ constexpr qreal pixels(int twips)
 // invalid colour unless given, for indexes out of range and for "auto" entries.
 QColor colorAt(const std::vector<rtf::Color> &colors, int index, const QColor &fallback = QColor());
 
+// Where RTF's alignment puts a paragraph or a table in Qt's terms; none for left, which Qt takes
+// when none is set, so that the format leaves it unset.
+Qt::Alignment qtAlignment(rtf::Alignment alignment);
+
 // A paragraph's or a cell's shading as one colour: the `pattern` colour (black when not set) at
 // `shading`'s share, in hundredths of a percent, over the `background` colour (white when not set).
 // Without shading, the background colour alone; invalid when neither is set.

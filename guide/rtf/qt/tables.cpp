@@ -98,16 +98,8 @@ void TableBuilder::applyWidths(Level &level, const rtf::RowDefinition &row)
             widths << QTextLength(QTextLength::FixedLength, pixels(level.edges[i] - level.edges[i - 1]));
         format.setColumnWidthConstraints(widths);
     }
-    switch (row.alignment) {
-    case rtf::Alignment::Center:
-        format.setAlignment(Qt::AlignHCenter);
-        break;
-    case rtf::Alignment::Right:
-        format.setAlignment(Qt::AlignRight);
-        break;
-    default:
-        break;
-    }
+    if (const Qt::Alignment alignment = qtAlignment(row.alignment); alignment != Qt::Alignment())
+        format.setAlignment(alignment);
     if (row.leftEdge > 0 && row.alignment == rtf::Alignment::Left)
         format.setLeftMargin(pixels(row.leftEdge));
     level.table->setFormat(format);
