@@ -59,6 +59,12 @@ std::string_view trimMarker(std::string_view marker)
     return marker.substr(first, last - first + 1);
 }
 
+std::string levelNumber(const ListLevel &level, int value)
+{
+    const bool ownNumber = level.style != ListStyle::Bullet && level.style != ListStyle::None;
+    return listNumber(ownNumber ? level.style : ListStyle::Decimal, value);
+}
+
 void ListCounter::define(const ListDefinition &definition)
 {
     m_lists[definition.id] = definition;
@@ -109,8 +115,16 @@ std::string ListCounter::count(int id, int level)
             continue;
         const ListLevel &numbered = definition->levels[std::min<std::size_t>(byte, definition->levels.size() - 1)];
         const int value = counters.started[byte] ? counters.value[byte] : numbered.start;
-        marker += listNumber(numbered.style == ListStyle::Bullet || numbered.style == ListStyle::None ? ListStyle::Decimal : numbered.style, value);
+        marker += levelNumber(numbered, value);
     }
+    return marker;
+}
+
+std::string ListCounter::countItem(const ListItem &item)
+{
+    std::string marker = item.list != 0 ? count(item.list, item.level) : std::string();
+    if (const std::string_view written = trimMarker(item.marker); !written.empty())
+        marker.assign(written);
     return marker;
 }
 

@@ -170,9 +170,7 @@ int PlainTextHandler::list(const ListDefinition &definition)
 // An item whose marker is empty (a heading numbered by nothing) is written as it stands.
 int PlainTextHandler::listItem(const ListItem &item)
 {
-    const std::string counted = item.list != 0 ? m_lists.count(item.list, item.level) : std::string();
-    const std::string_view written = trimMarker(item.marker);
-    const std::string_view marker = written.empty() ? std::string_view(counted) : written;
+    const std::string marker = m_lists.countItem(item);
     if (marker.empty())
         return 0;
     const ListDefinition *definition = m_lists.find(item.list);

@@ -53,13 +53,14 @@ QTextListFormat::Style qtStyle(const rtf::ListLevel &level, bool &drawable)
 
 } // namespace
 
-ListBuilder::Open &ListBuilder::openList(const rtf::ListDefinition &definition, int level, int id)
+// The list of `key` (the counting of list `id`, whose `definition` it is, and a level of it),
+// opened when the document has none of it open.
+ListBuilder::Open &ListBuilder::openList(const Key &key, const rtf::ListDefinition &definition, int id)
 {
-    const std::pair<bool, int> counting{definition.restarts, definition.restarts ? definition.id : definition.listId};
+    const auto &[counting, level] = key;
     // An item closes the lists of the levels below it: their numbering starts again after it.
     for (auto it = m_lists.lower_bound({counting, level + 1}); it != m_lists.end() && it->first.first == counting;)
         it = m_lists.erase(it);
-    const Key key{counting, level};
     const auto found = m_lists.find(key);
     if (found != m_lists.end())
         return found->second;
@@ -85,11 +86,7 @@ ListBuilder::Open &ListBuilder::openList(const rtf::ListDefinition &definition, 
             if (c > 8) {
                 (i < at ? prefix : suffix) += text[i];
             } else if (i < at && c < static_cast<unsigned char>(level)) {
-                const rtf::ListLevel &above = definition.levels[c];
-                prefix += rtf::listNumber(above.style == rtf::ListStyle::Bullet || above.style == rtf::ListStyle::None
-                                              ? rtf::ListStyle::Decimal
-                                              : above.style,
-                                          m_counter.current(id, c));
+                prefix += rtf::levelNumber(definition.levels[c], m_counter.current(id, c));
             } else {
                 drawable = false;
             }
@@ -114,7 +111,7 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
     m_item.listed = false;
     m_item.qtDraws = false;
     m_item.ownMarker = false;
-    const std::string counted = item.list != 0 ? m_counter.count(item.list, item.level) : std::string();
+    const std::string marker = m_counter.countItem(item);
     const rtf::ListDefinition *definition = item.list != 0 ? m_counter.find(item.list) : nullptr;
     int level = 0;
     bool listed = false;
@@ -123,15 +120,11 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
         listed = definition->levels[static_cast<std::size_t>(level)].style != rtf::ListStyle::None;
     }
     if (listed) {
-        m_item.qtDraws = openList(*definition, level, item.list).qtDraws;
-        m_item.key = {{definition->restarts, definition->restarts ? definition->id : definition->listId}, level};
+        m_item.key = {rtf::ListCounter::key(*definition), level};
+        m_item.qtDraws = openList(m_item.key, *definition, item.list).qtDraws;
         m_item.listed = true;
     }
-    if (m_item.qtDraws)
-        return false;
-    const std::string_view written = rtf::trimMarker(item.marker);
-    const std::string_view marker = written.empty() ? std::string_view(counted) : written;
-    if (marker.empty())
+    if (m_item.qtDraws || marker.empty())
         return false;
     // A marker in a symbol font comes mapped to Unicode, and its format names no family.
     QTextCharFormat format = markerFormat;
