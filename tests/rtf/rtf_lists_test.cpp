@@ -230,6 +230,42 @@ TEST(ListNumbers, AreWrittenInTheirStyles)
     EXPECT_EQ(rtf::listNumber(rtf::ListStyle::Bullet, 3), "");
 }
 
+// Whether a note's text runs on from its mark without white space between.
+struct NoteMarkCase {
+    std::string name;
+    std::string note;
+    std::string mark;
+    bool needsSpace;
+};
+
+void PrintTo(const NoteMarkCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoteMarks : public testing::TestWithParam<NoteMarkCase> {};
+
+TEST_P(NoteMarks, NeedASpaceOnlyBeforeText)
+{
+    EXPECT_EQ(rtf::noteMarkNeedsSpace(GetParam().note, GetParam().mark), GetParam().needsSpace);
+}
+
+const NoteMarkCase NOTE_MARK_CASES[] = {
+    {"TextRightAfterTheMark", "1Texto", "1", true},
+    {"LetterOfTwoBytesAfterTheMark", "1\xC3\xA1rbol", "1", true},
+    {"MarkOfTwoLetters", "iiTexto", "ii", true},
+    {"SpaceAfterTheMark", "1 Texto", "1", false},
+    {"TabAfterTheMark", "1\tTexto", "1", false},
+    {"LineEndAfterTheMark", "1\nTexto", "1", false},
+    {"NoBreakSpaceAfterTheMark", "1\xC2\xA0Texto", "1", false},
+    {"EnSpaceAfterTheMark", "1\xE2\x80\x82Texto", "1", false},
+    {"LineSeparatorAfterTheMark", "1\xE2\x80\xA8Texto", "1", false},
+    {"OnlyTheMark", "1", "1", false},
+    {"NoteThatDoesNotStartWithItsMark", "Texto 1", "1", false},
+    {"NoMark", "Texto", "", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NoteMarks, testing::ValuesIn(NOTE_MARK_CASES), rowName<NoteMarkCase>);
+
 // The marker each item shows, in document order: the writer's own where it wrote one, else the
 // number its list counts; overrides of one list count together unless one restarts.
 TEST(ListMarkers, AreWrittenElseCounted)

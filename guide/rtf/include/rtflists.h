@@ -1,5 +1,6 @@
 // Numbering the items of a document's lists: the counters that run through each list and the marker
-// text each item shows, shared by the plain-text handler and the Qt builder, so both number alike.
+// text each item shows, and the space after a note's mark; shared by the plain-text handler and the Qt
+// builder, so that both number alike.
 #pragma once
 
 #include "rtfreader.h"
@@ -22,6 +23,11 @@ std::string_view trimMarker(std::string_view marker);
 // `value` as a number of `level` where a level's text shows it: in the level's style, and in digits
 // for a level of bullets or of no number, which has none of its own.
 std::string levelNumber(const ListLevel &level, int value);
+
+// Whether a note whose text (UTF-8) is `note` begins with its `mark` run into more of its text, as
+// some writers put the number: then a space belongs after the mark. A mark followed by white space
+// (any character Unicode counts as such) has one already; an empty mark never needs one.
+bool noteMarkNeedsSpace(std::string_view note, std::string_view mark);
 
 // Keeps the lists a reader reports and counts their items in document order.
 class ListCounter {

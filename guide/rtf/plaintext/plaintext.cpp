@@ -203,12 +203,8 @@ int PlainTextHandler::noteEnd()
     if (m_lineOpen)
         newline();
     // A note that begins with its number, the text right after it, gets a space between the two.
-    const std::string_view note = std::string_view(*m_note).substr(m_noteFrom);
-    if (!m_noteMark.empty() && note.starts_with(m_noteMark) && note.size() > m_noteMark.size()) {
-        const char next = note[m_noteMark.size()];
-        if (next != ' ' && next != '\t' && next != '\n' && !note.substr(m_noteMark.size()).starts_with("\xC2\xA0"))
-            m_note->insert(m_noteFrom + m_noteMark.size(), 1, ' ');
-    }
+    if (noteMarkNeedsSpace(std::string_view(*m_note).substr(m_noteFrom), m_noteMark))
+        m_note->insert(m_noteFrom + m_noteMark.size(), 1, ' ');
     m_note = nullptr;
     m_lineOpen = m_bodyLineOpen;
     return 0;

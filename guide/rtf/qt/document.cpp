@@ -8,8 +8,10 @@
 #include "lists.h"
 #include "picture.h"
 #include "tables.h"
+#include "rtflists.h"
 #include "rtfreader.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QTextBlock>
@@ -25,6 +27,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtfqt {
@@ -320,7 +324,7 @@ private:
     Place m_body;
     bool m_inNote = false;
     int m_noteKind = 0;              // the open note's: 0 footnote, 1 endnote
-    QString m_noteMark;              // the open note's number, and the block where it begins
+    std::string m_noteMark;          // the open note's number (UTF-8), and the block where it begins
     int m_noteBlock = 0;
 };
 
@@ -356,7 +360,7 @@ int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view mark)
     place.lists = std::move(m_noteLists[m_noteKind]);
     m_body = swapPlace(place);
     m_inNote = true;
-    m_noteMark = QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));
+    m_noteMark.assign(mark);
     m_noteBlock = first ? 0 : notes->blockCount();
     return 0;
 }
@@ -367,10 +371,11 @@ int DocumentBuilder::noteEnd()
         return 0;
     // A note that begins with its number, the text right after it, gets a space between the two.
     const QTextBlock block = m_cursor.document()->findBlockByNumber(m_noteBlock);
-    const QString text = block.text();
-    if (!m_noteMark.isEmpty() && text.startsWith(m_noteMark) && text.size() > m_noteMark.size() && !text.at(m_noteMark.size()).isSpace()) {
+    const QByteArray text = block.text().toUtf8();
+    if (rtf::noteMarkNeedsSpace(std::string_view(text.data(), static_cast<std::size_t>(text.size())), m_noteMark)) {
         QTextCursor cursor(block);
-        cursor.setPosition(block.position() + static_cast<int>(m_noteMark.size()));
+        const auto markLength = QString::fromUtf8(m_noteMark.data(), static_cast<qsizetype>(m_noteMark.size())).size();
+        cursor.setPosition(block.position() + static_cast<int>(markLength));
         QTextCursor after(block);
         after.setPosition(cursor.position() + 1);
         cursor.insertText(QStringLiteral(" "), after.charFormat());
