@@ -331,7 +331,8 @@ inline const EventCase PICTURE_CASES[] = {
     {"ShapeBlipTakenNotItsResult", "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 01}}}}"
                                    "{\\shprslt\\par{\\pict\\wmetafile8 02}}}b}",
      "[]a|Ipng:01[]b|E"},
-    {"ShapeBlipAlone", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}", "|Ipng:01[]b|E"},
+    // A text box's text is shown where its shape is anchored.
+    {"ShapeBlipAndText", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}", "|Ipng:01[]xb|E"},
     {"ShapeWithoutBlipShowsItsResult", "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv{\\pict\\pngblip 01}}}}"
                                        "{\\shprslt{\\*\\shppict{\\pict\\pngblip 02}}{\\nonshppict{\\pict\\wmetafile8 03}}}}b}",
      "|Ipng:02[]b|E"},
@@ -400,6 +401,21 @@ inline const TextCase LIST_CASES[] = {
 // Fields and notes: links around their results, SYMBOL fields, notes apart from the body
 
 inline const EventCase FIELD_NOTE_CASES[] = {
+    // Fields a word processor computes, stored without a result: the page is 1 (the box has no
+    // pages); EQ's sub- and superscripts, fractions, brackets and roots in a row.
+    {"PageFieldsWithoutResult", "{\\rtf1 p{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt }}/{\\field{\\*\\fldinst NUMPAGES}}\\chpgn}",
+     "[]p1/11|E"},
+    {"PageFieldKeepsItsStoredResult", "{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}{\\field{\\*\\fldinst PAGEREF x}{\\fldrslt 9}}}", "[]79|E"},
+    {"EquationSubscript", "{\\rtf1 H{\\field{\\*\\fldinst EQ \\\\s\\\\do5(2)}{\\fldrslt }}O}", "[]H[dn10]2[]O|E"},
+    {"EquationSuperscriptInRaisedText", "{\\rtf1\\up2 x{\\field{\\*\\fldinst eq \\\\s\\\\up8(2)}}}", "[up2]x[up18]2|E"},
+    {"EquationFractionAndBrackets",
+     "{\\rtf1{\\field{\\*\\fldinst EQ \\\\f(1,2)}}{\\field{\\*\\fldinst EQ \\\\b \\\\lc\\\\\\{ \\\\rc\\\\\\}(a,b)}}{\\field{\\*\\fldinst EQ \\\\b\\\\bc\\\\[(x\\\\,y)}}}",
+     "[]1/2{a,b}[x,y]|E"},
+    {"EquationRootWithItsDegree", "{\\rtf1{\\field{\\*\\fldinst EQ \\\\r(3,x)}}}", "[up6]3[]\xe2\x88\x9ax|E"},
+    // Past the nesting bound the rest is kept as text.
+    {"EquationNestedBeyondItsBound", "{\\rtf1{\\field{\\*\\fldinst EQ " + repeat("\\\\s(", 40) + "z" + repeat(")", 40) + "}}}",
+     "[]" + repeat("(", 24) + "z" + repeat(")", 24) + "|E"},
+    {"EquationWithResultShowsTheResult", "{\\rtf1{\\field{\\*\\fldinst EQ \\\\f(1,2)}{\\fldrslt \\'bd}}}", "[]\xc2\xbd|E"},
     {"LinkAroundItsResult", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt{\\ul b}}}c}",
      "[]a|Ahttp://x/:[ul]b|/A[]c|E"},
     {"LinkInstructionInPiecesWithEscapes",
@@ -470,7 +486,6 @@ inline const ErrorCase ERROR_CASES[] = {
     {"OtherFirstWord", "{\\rtfx a}", rtf::Status::NotRtf, 0, ""},
     {"MissingClosingBrace", "{\\rtf1 abc", rtf::Status::Truncated, 10, "abc\n"},
     {"MissingNestedBraces", "{\\rtf1 a{\\b b{\\i c", rtf::Status::Truncated, 18, "abc\n"},
-    {"ExtraClosingBrace", "{\\rtf1 a\\par}}", rtf::Status::Unbalanced, 13, "a\n"},
     {"CutAfterBackslash", "{\\rtf1 a\\", rtf::Status::Truncated, 8, "a\n"},
     {"CutInHexEscape", "{\\rtf1 a\\'4", rtf::Status::Truncated, 8, "a\n"},
     {"BinaryDataCut", "{\\rtf1 a\\bin100 xyz", rtf::Status::Truncated, 19, "a\n"},
@@ -487,6 +502,40 @@ inline const ErrorCase ERROR_CASES[] = {
     {"PictureBinaryPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin100 xyz}", rtf::Status::Truncated, 34, "a\n"},
     {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };
+// Forms that Word, WordPad and converters write, each once read wrong.
+inline const TextCase WRITER_FORM_CASES[] = {
+    // Tracked changes: the final view, without what was deleted (a deleted paragraph mark joins).
+    {"DeletedRevisionIsLeftOut", "{\\rtf1 a {\\deleted old}{\\revised new} b\\par}", "a new b\n"},
+    {"DeletedParagraphMarkJoinsTheParagraphs", "{\\rtf1 one{\\deleted\\par}two\\par}", "onetwo\n"},
+    {"DeletedAndHiddenAreClearedEachOnItsOwn", "{\\rtf1 a\\v\\deleted b\\deleted0 c\\v0 d\\deleted e\\plain f}", "adf\n"},
+    // Text boxes: Word 6's drawing objects, and a shape's text once, not again from its result.
+    {"DrawingObjectTextBox",
+     "{\\rtf1 before{\\*\\do\\dobxcolumn\\dobypara\\dodhgt8192\\dptxbx{\\dptxbxtext textbox without border\\par}\\dpx0\\dpy0}after\\par}",
+     "beforetextbox without border\nafter\n"},
+    {"ShapeTextIsShownOnce",
+     "{\\rtf1 x{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt box\\par}}{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbxtext box\\par}}}}y\\par}",
+     "xbox\ny\n"},
+    {"TextBoxOutsideAShapeIsNotText", "{\\rtf1 a{\\dptxbxtext b}c{\\shptxt d}e\\par}", "ace\n"},
+    // An embedded object shows its result; its data is passed over.
+    {"ObjectShowsItsResult", "{\\rtf1 x{\\object\\objautlink{\\*\\objclass Word.Document}{\\*\\objdata 0102}{\\result linked text}}y\\par}",
+     "xlinked texty\n"},
+    {"ResultOutsideAnObjectIsNotText", "{\\rtf1 a{\\result b}c\\par}", "ac\n"},
+    // The document ends with its group, whatever a writer put after it.
+    {"TextAfterTheDocumentsGroupIsIgnored", "{\\rtf1 a\\par} \\par }", "a\n"},
+    {"BracesAfterTheDocumentsGroupAreIgnored", "{\\rtf1 a}}}{b}\\par", "a\n"},
+    // A SYMBOL field whose result holds only formatting shows the character it names.
+    {"SymbolFieldWithQuotedFontAndFormattedEmptyResult",
+     "{\\rtf1{\\fonttbl{\\f14\\fnil\\fcharset2 Wingdings;}}({\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 12}{\\fldrslt\\f14\\fs24}})\\par}",
+     "(\xe2\x98\xba)\n"},
+    {"SymbolFieldWithTextInItsResultShowsTheResult",
+     "{\\rtf1({\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\"}{\\fldrslt\\f14 J}})\\par}", "(J)\n"},
+    // Private-use bullets whose font the font table lacks: Symbol's bullet, else Wingdings'.
+    {"PrivateUseBulletsWithoutTheirFont",
+     "{\\rtf1{\\listtext\\pard\\plain \\u61623\\'3f\\tab}uno\\par{\\listtext\\pard\\plain \\u61607\\'3f\\tab}dos\\par"
+     "{\\listtext\\pard\\plain \\u61656\\'3f\\tab}tres\\par}",
+     "    \xe2\x80\xa2 uno\n    \xe2\x96\xaa dos\n    \xe2\x9e\xa2 tres\n"},
+};
+
 // The guide's document and the documents of every case table here.
 inline std::vector<std::string> everyCaseDocument()
 {
@@ -506,6 +555,7 @@ inline std::vector<std::string> everyCaseDocument()
     add(ERROR_CASES);
     add(LIST_CASES);
     add(FIELD_NOTE_CASES);
+    add(WRITER_FORM_CASES);
     return inputs;
 }
 

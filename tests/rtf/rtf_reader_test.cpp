@@ -55,6 +55,48 @@ TEST_F(GuideDocument, ReportsItsFontAndColourTables)
     EXPECT_EQ(handler.colors[0].red + handler.colors[0].green + handler.colors[0].blue, 0);
 }
 
+// What a font table entry tells, as "index:name/alternative(family)" per entry.
+struct FontTableCase {
+    std::string name;
+    std::string rtf;
+    std::string fonts;
+};
+
+std::string describeFonts(const std::vector<rtf::FontEntry> &fonts)
+{
+    std::string out;
+    for (const rtf::FontEntry &font : fonts) {
+        out += (out.empty() ? "" : " ") + std::to_string(font.index) + ":" + font.name;
+        if (!font.alternative.empty())
+            out += "/" + font.alternative;
+        out += "(" + std::to_string(static_cast<int>(font.family)) + ")";
+    }
+    return out;
+}
+
+class FontTable : public testing::TestWithParam<FontTableCase> {};
+
+TEST_P(FontTable, EntriesKeepTheirNames)
+{
+    RecordingHandler handler;
+    EXPECT_TRUE(rtf::read(GetParam().rtf, handler).ok());
+    EXPECT_EQ(describeFonts(handler.fonts), GetParam().fonts);
+}
+
+// Family numbers: 1 roman, 2 swiss, 3 modern.
+const FontTableCase FONT_TABLE_CASES[] = {
+    {"WordsPanoseGroupBeforeTheName",
+     "{\\rtf1{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}}}", "0:Times New Roman(1)"},
+    {"AlternativeFace", "{\\rtf1{\\fonttbl{\\f1\\fmodern\\fprq1{\\*\\panose 02070309020205020404}{\\*\\falt Courier}Courier New;}}}",
+     "1:Courier New/Courier(3)"},
+    {"AlternativeAfterTheNameAndEmbeddedFont",
+     "{\\rtf1{\\fonttbl{\\f2\\fswiss{\\*\\fname Arial;}{\\*\\fontemb{\\*\\fontfile abc}}Arial{\\*\\falt Helvetica};}}}", "2:Arial/Helvetica(2)"},
+    {"EntriesWithoutGroups", "{\\rtf1{\\fonttbl\\f0\\fswiss Helvetica;\\f1\\froman Times;}}", "0:Helvetica(2) 1:Times(1)"},
+    {"EntryEndedByItsGroupWithoutSemicolon", "{\\rtf1{\\fonttbl{\\f0\\fnil{\\*\\panose 00}Tahoma}{\\f1 Arial;}}}", "0:Tahoma(0) 1:Arial(0)"},
+    {"AlternativeOutsideAnEntryIsPassedOver", "{\\rtf1{\\fonttbl{\\*\\falt X}{\\f0 A;}}{\\*\\falt Y}b}", "0:A(0)"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FontTable, testing::ValuesIn(FONT_TABLE_CASES), rowName<FontTableCase>);
+
 TEST_F(GuideDocument, PlainTextIsTheWordOnOneLine)
 {
     rtf::Result result;
@@ -75,6 +117,7 @@ TEST_P(PlainTextCase, ReadsAsExpected)
 INSTANTIATE_TEST_SUITE_P(Unicode, PlainTextCase, testing::ValuesIn(UNICODE_CASES), rowName<TextCase>);
 INSTANTIATE_TEST_SUITE_P(Destinations, PlainTextCase, testing::ValuesIn(DESTINATION_CASES), rowName<TextCase>);
 INSTANTIATE_TEST_SUITE_P(Breaks, PlainTextCase, testing::ValuesIn(BREAK_CASES), rowName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(WriterForms, PlainTextCase, testing::ValuesIn(WRITER_FORM_CASES), rowName<TextCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Formatting: the character properties of each run and the paragraph properties of each end
@@ -197,7 +240,7 @@ const HostileCase HOSTILE_CASES[] = {
      [] { return "{\\rtf1 {\\*\\x " + repeat("{", MEGA) + repeat("}", MEGA) + "}ok}"; }, rtf::Status::Ok},
     {"MillionNestedGroupsInUnicodeFallback",
      [] { return "{\\rtf1 \\u233" + repeat("{", MEGA) + repeat("}", MEGA) + "ok}"; }, rtf::Status::Ok},
-    {"MillionClosingBraces", [] { return "{\\rtf1 a}" + repeat("}", MEGA); }, rtf::Status::Unbalanced},
+    {"MillionClosingBraces", [] { return "{\\rtf1 a}" + repeat("}", MEGA); }, rtf::Status::Ok},
     {"DeepBalancedNestingBelowTheBound",
      [] { return "{\\rtf1 " + repeat("{\\b ", 1000) + "x" + repeat("}", 1000) + "}"; }, rtf::Status::Ok},
     {"HugeBinaryCount", [] { return std::string("{\\rtf1 \\bin2147483647 x}"); }, rtf::Status::Truncated},
@@ -235,7 +278,7 @@ const HostileCase HOSTILE_CASES[] = {
          }
          return s;
      },
-     rtf::Status::Unbalanced},
+     rtf::Status::Ok},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(HOSTILE_CASES), rowName<HostileCase>);
 

@@ -288,4 +288,11 @@ char32_t symbolFontByte(SymbolFont font, unsigned char byte)
     return symbolFontToUnicode(font, byte);
 }
 
+char32_t privateUseBullet(char32_t code)
+{
+    if (code < 0xF020 || code > 0xF0FF)
+        return code;
+    return symbolFontToUnicode(code == 0xF0B7 ? SymbolFont::Symbol : SymbolFont::Wingdings, code);
+}
+
 } // namespace rtf

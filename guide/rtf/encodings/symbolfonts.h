@@ -29,6 +29,12 @@ SymbolFont symbolFontForName(std::string_view fontName);
 // way. Every other code is already Unicode and is returned unchanged, as it is for SymbolFont::None.
 char32_t symbolFontToUnicode(SymbolFont font, char32_t code);
 
+// A bullet in the private-use form U+F020-U+F0FF whose font is not known (a list level whose font
+// the font table lacks): Symbol's bullet for U+F0B7, the character Wingdings draws for any other
+// code, as Word's bullets are nearly always one of those two. U+FFFD where Wingdings draws nothing;
+// every other code is returned unchanged.
+char32_t privateUseBullet(char32_t code);
+
 // The reader reads a symbol font's text in a code page of its own, so that one number says how a
 // font's bytes are read: CODE_PAGE_SYMBOL for Symbol and the numbers right after it for the others,
 // which no real code page has. symbolFontCodePage() is 0 for SymbolFont::None;

@@ -159,7 +159,9 @@ enum class FontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor,
 struct FontEntry {
     int index = 0;          // the N of \fN
     std::string name;       // UTF-8, without the closing ';'
+    std::string alternative;   // {\*\falt}: the face to use where this one is missing, UTF-8; may be empty
     FontFamily family = FontFamily::Nil;
+    bool fixedPitch = false;   // \fprq1: every character as wide as the others
     int charset = -1;       // \fcharset, -1 when not given
     int codePage = 0;       // the code page used for this font's 8-bit text, 0: the document's
                             // (for a symbol font, a number of the reader's own for its table)

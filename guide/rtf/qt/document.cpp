@@ -25,6 +25,7 @@
 #include <QTextTableFormat>
 #include <QUrl>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,7 +60,36 @@ QFont::StyleHint styleHint(rtf::FontFamily family)
 // default font draws them, and Qt's fallback finds a face for the characters that one lacks.
 bool drawsInItsOwnFace(const rtf::FontEntry &font)
 {
-    return !font.name.empty() && !font.symbolMapped;
+    return !font.symbolMapped;
+}
+
+// The faces a run of `font` is drawn in, first found first: the entry's own, the writer's
+// alternative, and for an entry without a name the generic family of its kind (fontconfig's names),
+// so that a nameless fixed-pitch font still draws code in a monospaced face.
+QStringList fontFamilies(const rtf::FontEntry &font, QFont::StyleHint hint)
+{
+    QStringList families;
+    if (!font.name.empty()) {
+        const QString name = QString::fromStdString(font.name);
+        families.append(name);
+        // Word for Windows 3.1 named a face once per script ("Times New Roman CE", "Arial Cyr");
+        // Windows draws those names in the face itself, and so does a system without them.
+        for (const char *script : {" CE", " Cyr", " Greek", " Tur", " Baltic", " (Hebrew)", " (Arabic)", " (Vietnamese)"}) {
+            if (name.endsWith(QLatin1String(script)) && name.size() > static_cast<qsizetype>(std::strlen(script)))
+                families.append(name.chopped(static_cast<qsizetype>(std::strlen(script))));
+        }
+    }
+    if (!font.alternative.empty())
+        families.append(QString::fromStdString(font.alternative));
+    if (families.isEmpty()) {
+        if (hint == QFont::TypeWriter)
+            families.append(QStringLiteral("monospace"));
+        else if (hint == QFont::Serif)
+            families.append(QStringLiteral("serif"));
+        else if (hint == QFont::SansSerif)
+            families.append(QStringLiteral("sans-serif"));
+    }
+    return families;
 }
 
 class DocumentBuilder : public rtf::Handler {
@@ -241,8 +271,12 @@ private:
         QTextCharFormat format;
         const auto found = m_fonts.find(props.font);
         if (found != m_fonts.end() && drawsInItsOwnFace(found->second)) {
-            format.setFontFamilies(QStringList{QString::fromStdString(found->second.name)});
-            const QFont::StyleHint hint = styleHint(found->second.family);
+            QFont::StyleHint hint = styleHint(found->second.family);
+            if (hint == QFont::AnyStyle && found->second.fixedPitch)
+                hint = QFont::TypeWriter;
+            const QStringList families = fontFamilies(found->second, hint);
+            if (!families.isEmpty())
+                format.setFontFamilies(families);
             if (hint != QFont::AnyStyle)
                 format.setFontStyleHint(hint);
         }

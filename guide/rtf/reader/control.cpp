@@ -39,9 +39,11 @@ bool Reader::closeDestination(Destination closed)
     if (closed == Destination::ShapePicture && m_state.group.destination != Destination::ShapePicture)
         return skipPictureAlternative();
     if (closed == Destination::Shape && m_state.group.destination == Destination::Text)
-        m_state.shapeBlipTold = false;   // the shape is over
+        m_state.shapeBlipTold = m_state.shapeTextTold = false;   // the shape is over
     if (closed == Destination::FontTable) {
-        if (!finishFont())
+        // Only the end of the entry's own group ends it: Word writes groups inside an entry
+        // ({\*\panose}, {\*\falt}, {\*\fontemb}) before the name.
+        if (m_state.stack.size() < m_state.fontDepth && !finishFont())
             return false;
     } else if (closed == Destination::ColorTable && m_state.group.destination != Destination::ColorTable) {
         if (m_state.color.automatic == false)
@@ -174,6 +176,12 @@ bool Reader::destinationWord(Action action)
     case Action::FontTable:
         m_state.group.destination = Destination::FontTable;
         return true;
+    case Action::FontAlternative:
+        if (m_state.group.destination == Destination::FontTable && m_state.fontOpen)
+            m_state.group.destination = Destination::FontAlternative;
+        else
+            return skipGroup(0);
+        return true;
     case Action::ColorTable:
         m_state.group.destination = Destination::ColorTable;
         m_state.colors.clear();
@@ -190,6 +198,8 @@ bool Reader::destinationWord(Action action)
     case Action::ShapeProperty:
     case Action::ShapeValue:
     case Action::ShapeResult:
+    case Action::ShapeText:
+    case Action::ObjectResult:
         return shapeWord(action);
     default:
         m_state.group.destination = Destination::Text;
@@ -234,6 +244,7 @@ bool Reader::headerWord(const Word &word, const Token &token)
         m_state.font.index = has ? param : 0;
         m_state.fontOpen = true;
         m_state.fontHasCodePage = false;
+        m_state.fontDepth = static_cast<std::uint16_t>(m_state.stack.size());
         break;
     case Action::FontCharset:
         if (inFont && has) {
@@ -252,6 +263,10 @@ bool Reader::headerWord(const Word &word, const Token &token)
     case Action::FontFamilyWord:
         if (inFont)
             m_state.font.family = static_cast<FontFamily>(word.value);
+        break;
+    case Action::FontPitch:
+        if (inFont)
+            m_state.font.fixedPitch = has && param == 1;
         break;
     case Action::Red:
     case Action::Green:
@@ -352,6 +367,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
     switch (word.action) {
     case Action::SkipDestination:
     case Action::FontTable:
+    case Action::FontAlternative:
     case Action::ColorTable:
     case Action::TextDestination:
     case Action::Picture:
@@ -362,6 +378,8 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::ShapeProperty:
     case Action::ShapeValue:
     case Action::ShapeResult:
+    case Action::ShapeText:
+    case Action::ObjectResult:
         return destinationWord(word.action);
     case Action::PictureProperty:
         return true;   // outside a \pict, which reads its own words
@@ -436,6 +454,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::Sub:
     case Action::NoSuperSub:
     case Action::Hidden:
+    case Action::Deleted:
     case Action::Pard:
     case Action::AlignLeft:
     case Action::AlignCenter:
@@ -459,6 +478,7 @@ bool Reader::handleAction(const Word &word, const Token &token)
     case Action::FontCharset:
     case Action::FontCodePage:
     case Action::FontFamilyWord:
+    case Action::FontPitch:
     case Action::Red:
     case Action::Green:
     case Action::Blue:
@@ -530,6 +550,19 @@ bool Reader::breakParagraph()
 
 // ---- the tables of the header
 
+namespace {
+
+// A face's name without the blanks and the ';' around it.
+std::string trimmedName(std::string_view name)
+{
+    const auto first = name.find_first_not_of("; ");
+    if (first == std::string_view::npos)
+        return std::string();
+    return std::string(name.substr(first, name.find_last_not_of("; ") - first + 1));
+}
+
+} // namespace
+
 // Returns false when the handler asks to stop at this entry.
 bool Reader::finishFont()
 {
@@ -537,9 +570,8 @@ bool Reader::finishFont()
         return true;
     replaceUnfinishedCharacter();
     m_state.fontOpen = false;
-    const auto first = m_state.font.name.find_first_not_of(' ');
-    const auto last = m_state.font.name.find_last_not_of(' ');
-    m_state.font.name = first == std::string::npos ? std::string() : m_state.font.name.substr(first, last - first + 1);
+    m_state.font.name = trimmedName(m_state.font.name);
+    m_state.font.alternative = trimmedName(m_state.font.alternative);
     readFontAsSymbolFont(m_state.font);
     m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
     noteListFont(m_state.font);

@@ -95,6 +95,207 @@ char32_t symbolCode(std::string_view text)
     return value <= 0x10FFFF ? value : 0;
 }
 
+// ---- EQ fields
+
+// What an EQ field's instruction shows, as a line of text: Word lays out \s (raised or lowered
+// text), \f (fractions), \b (brackets), \r (roots) and the rest in two dimensions; here each
+// becomes its text in a row, raised or lowered where it says, a fraction as "a/b".
+class Equation {
+public:
+    explicit Equation(std::string_view text) : m_text(text) {}
+
+    std::vector<ShownPiece> pieces()
+    {
+        sequence(0, false);
+        return std::move(m_out);
+    }
+
+private:
+    // Nesting and length bounds: Word's own equations nest a few levels and are a line long.
+    static constexpr int MAX_DEPTH = 16;
+    static constexpr std::size_t MAX_SHOWN = 1024;
+
+    std::string_view m_text;
+    std::size_t m_p = 0;
+    int m_depth = 0;
+    std::size_t m_shown = 0;
+    std::vector<ShownPiece> m_out;
+
+    bool more() const { return m_p < m_text.size(); }
+    char peek() const { return m_text[m_p]; }
+    static bool letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+    void emit(std::string_view text, int raise)
+    {
+        if (text.empty() || m_shown >= MAX_SHOWN)
+            return;
+        m_shown += text.size();
+        const auto level = static_cast<std::int16_t>(std::clamp(raise, -MAX_HALF_POINTS, MAX_HALF_POINTS));
+        if (m_out.empty() || m_out.back().raise != level)
+            m_out.push_back(ShownPiece{std::string(), level});
+        m_out.back().text.append(text);
+    }
+
+    // Text and switches up to the end, or inside an argument list up to its ',', ';' or ')'.
+    void sequence(int raise, bool inArguments)
+    {
+        while (more()) {
+            const char c = peek();
+            if (inArguments && (c == ',' || c == ';' || c == ')'))
+                return;
+            if (c == '\\') {
+                ++m_p;
+                if (!more())
+                    return;
+                if (letter(peek()))
+                    command(raise);
+                else
+                    emit(m_text.substr(m_p++, 1), raise);   // \( \) \, \\ stand for themselves
+                continue;
+            }
+            if (c == '(' && inArguments) {
+                // A parenthesis of the text, with its contents.
+                ++m_p;
+                emit("(", raise);
+                sequence(raise, true);
+                if (more() && peek() == ')') {
+                    emit(")", raise);
+                    ++m_p;
+                }
+                continue;
+            }
+            if (!(c == ' ' && m_out.empty()))
+                emit(m_text.substr(m_p, 1), raise);
+            ++m_p;
+        }
+    }
+
+    std::string word()
+    {
+        const std::size_t from = m_p;
+        while (more() && letter(peek()))
+            ++m_p;
+        std::string out(m_text.substr(from, m_p - from));
+        for (char &c : out)
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        return out;
+    }
+
+    int number()
+    {
+        int value = 0;
+        while (more() && peek() >= '0' && peek() <= '9' && value < 10000)
+            value = value * 10 + (m_text[m_p++] - '0');
+        return value;
+    }
+
+    void blanks()
+    {
+        while (more() && peek() == ' ')
+            ++m_p;
+    }
+
+    void append(const std::vector<ShownPiece> &pieces)
+    {
+        for (const ShownPiece &piece : pieces)
+            emit(piece.text, piece.raise);
+    }
+
+    // The arguments in parentheses at m_p, each read into pieces of its own, at `raise`.
+    std::vector<std::vector<ShownPiece>> arguments(int raise)
+    {
+        std::vector<std::vector<ShownPiece>> out;
+        blanks();
+        if (!more() || peek() != '(' || m_depth >= MAX_DEPTH)
+            return out;
+        ++m_p;
+        ++m_depth;
+        std::vector<ShownPiece> outer;
+        std::swap(outer, m_out);
+        for (;;) {
+            sequence(raise, true);
+            out.push_back(std::move(m_out));
+            m_out.clear();
+            if (!more() || peek() == ')')
+                break;
+            ++m_p;   // ',' or ';'
+        }
+        std::swap(outer, m_out);
+        if (more())
+            ++m_p;
+        --m_depth;
+        return out;
+    }
+
+    // A switch at m_p (after its backslash): its options, then its arguments in parentheses.
+    void command(int raise)
+    {
+        const std::string name = word();
+        int up = 0;
+        std::string open = "(";
+        std::string close = ")";
+        bool sum = false;
+        for (blanks(); more() && peek() == '\\' && m_p + 1 < m_text.size() && letter(m_text[m_p + 1]); blanks()) {
+            const std::size_t at = m_p++;
+            const std::string option = word();
+            if (option == "lc" || option == "rc" || option == "bc" || option == "fc" || option == "vc") {
+                if (more() && peek() == '\\')
+                    ++m_p;
+                const std::string bracket = more() ? std::string(1, m_text[m_p++]) : std::string();
+                if (option == "lc" || option == "bc")
+                    open = bracket;
+                if (option == "rc")
+                    close = bracket;
+                if (option == "bc")
+                    close = bracket == "(" ? ")" : bracket == "[" ? "]" : bracket == "{" ? "}" : bracket == "<" ? ">" : bracket;
+            } else if (option == "up" || option == "ai") {
+                up += number();
+            } else if (option == "do" || option == "di") {
+                up -= number();
+            } else if (option.size() == 1 || (option != "al" && option != "ac" && option != "ar" && option != "co" && option != "vs"
+                                               && option != "hs" && option != "fo" && option != "ba" && option != "li" && option != "to"
+                                               && option != "bo" && option != "le" && option != "ri" && option != "su" && option != "pr"
+                                               && option != "in")) {
+                m_p = at;   // not an option but the next switch
+                break;
+            } else {
+                sum = sum || option == "su";
+                number();
+            }
+        }
+        const std::vector<std::vector<ShownPiece>> args = arguments(name == "s" ? raise + 2 * up : raise);
+        const auto all = [&](std::string_view between) {
+            for (std::size_t k = 0; k < args.size(); ++k) {
+                if (k > 0)
+                    emit(between, raise);
+                append(args[k]);
+            }
+        };
+        if (name == "f") {
+            all("/");
+        } else if (name == "b") {
+            emit(open, raise);
+            all(",");
+            emit(close, raise);
+        } else if (name == "r") {
+            if (args.size() > 1) {   // the degree, raised before the sign
+                for (const ShownPiece &piece : args[0])
+                    emit(piece.text, piece.raise + 6);
+            }
+            emit("\xe2\x88\x9a", raise);   // √
+            if (!args.empty())
+                append(args.back());
+        } else if (name == "i") {
+            emit(sum ? "\xe2\x88\x91" : "\xe2\x88\xab", raise);   // ∑ or ∫
+            all(" ");
+        } else if (name == "s" || name == "o") {
+            all("");   // stacked or overstruck: one after the other here
+        } else {
+            all(name == "l" ? "," : " ");   // \a, \l, \x, \d and the rest
+        }
+    }
+};
+
 // What an instruction asks of its field. `codePage` decodes a SYMBOL field's code when no symbol
 // font names it.
 void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
@@ -164,6 +365,19 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
         field.symbol = shown;
         const char32_t points = symbolCode(size);
         field.symbolSize = points > 0 && points <= MAX_HALF_POINTS / 2 ? static_cast<int>(points) : 0;
+        return;
+    }
+    // Fields of the page: the box shows one page, page 1 of 1.
+    if (sameLetters(parts[0].text, "PAGE") || sameLetters(parts[0].text, "NUMPAGES") || sameLetters(parts[0].text, "SECTIONPAGES")) {
+        field.kind = MarkedGroup::Kind::Computed;
+        field.shown = {ShownPiece{"1", 0}};
+        return;
+    }
+    if (sameLetters(parts[0].text, "EQ")) {
+        const std::size_t at = text.find_first_not_of(" \t\r\n") + 2;
+        field.shown = Equation(text.substr(std::min(at, text.size()))).pieces();
+        if (!field.shown.empty())
+            field.kind = MarkedGroup::Kind::Computed;
     }
 }
 
@@ -194,6 +408,34 @@ std::size_t skipBlanks(std::string_view input, std::size_t p)
     return p;
 }
 
+// Whether the group going on at `p` ends with nothing but formatting in it ({\fldrslt\f14\fs24}),
+// as far as LOOK_AHEAD reaches.
+bool holdsNoText(std::string_view input, std::size_t p)
+{
+    const std::size_t end = std::min(input.size(), p + LOOK_AHEAD);
+    for (;;) {
+        p = skipBlanks(input, p);
+        if (p >= end)
+            return false;
+        if (input[p] == '}')
+            return true;
+        if (input[p] != '\\')
+            return false;
+        std::size_t q = p + 1;
+        while (q < end && ((input[q] >= 'a' && input[q] <= 'z') || (input[q] >= 'A' && input[q] <= 'Z')))
+            ++q;
+        const std::string_view name = input.substr(p + 1, q - p - 1);
+        const Word *word = name.empty() ? nullptr : WORD_INDEX.find(name, wordHash(name));
+        if (!word || (word->kind != WordKind::Look && word->kind != WordKind::Format))
+            return false;
+        if (q < end && input[q] == '-')
+            ++q;
+        while (q < end && input[q] >= '0' && input[q] <= '9')
+            ++q;
+        p = q;
+    }
+}
+
 // Whether the note whose \footnote ends before `p` is an endnote (\ftnalt right after it).
 bool endnoteAt(std::string_view input, std::size_t p)
 {
@@ -219,8 +461,9 @@ bool noteAfter(std::string_view input, std::size_t p, NoteKind &kind)
     return true;
 }
 
-// Whether the instruction that begins at `p` is a SYMBOL field's: the word comes first, after
-// blanks, braces and formatting words.
+// Whether the instruction that begins at `p` is one of a field that shows something of its own
+// when it has no result (SYMBOL, PAGE, EQ and their kin): the word comes first, after blanks,
+// braces and formatting words.
 bool symbolAhead(std::string_view input, std::size_t p)
 {
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
@@ -235,7 +478,12 @@ bool symbolAhead(std::string_view input, std::size_t p)
             break;
         }
     }
-    return sameLetters(input.substr(p, 6), "SYMBOL");
+    for (const std::string_view name : {"SYMBOL", "PAGE", "NUMPAGES", "SECTIONPAGES", "EQ"}) {
+        const std::size_t after = p + name.size();
+        if (sameLetters(input.substr(p, name.size()), name) && (after >= input.size() || !letter(input[after])))
+            return true;
+    }
+    return false;
 }
 
 // Whether the field whose \field word ends before `p` has a SYMBOL instruction next. Called, not
@@ -248,7 +496,8 @@ RTF_NEVER_INLINE bool symbolFieldAhead(std::string_view input, std::size_t p)
     if (input.size() - std::min(p, input.size()) >= USUAL.size() && std::memcmp(input.data() + p, USUAL.data(), USUAL.size()) == 0) {
         const std::size_t q = skipBlanks(input, p + USUAL.size());
         const char first = q < input.size() ? input[q] : '\0';
-        return (first == 'S' || first == 's' || first == '{' || first == '\\') && symbolAhead(input, q);
+        const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+        return (upper == 'S' || upper == 'P' || upper == 'N' || upper == 'E' || first == '{' || first == '\\') && symbolAhead(input, q);
     }
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
     const std::size_t limit = std::min(input.size(), p + LOOK_AHEAD);
@@ -385,11 +634,8 @@ bool Reader::startResult()
     if (field.kind == MarkedGroup::Kind::Other)
         return true;   // its end does nothing
     MarkedGroup result = marked(MarkedGroup::Role::Result);
-    if (field.kind == MarkedGroup::Kind::Symbol) {
-        const std::string_view input = m_tokenizer.input();
-        const std::size_t p = skipBlanks(input, m_tokenizer.position());
-        result.showSymbol = p < input.size() && input[p] == '}';
-    }
+    if (field.kind == MarkedGroup::Kind::Symbol || field.kind == MarkedGroup::Kind::Computed)
+        result.showValue = holdsNoText(m_tokenizer.input(), m_tokenizer.position());
     const std::string target = field.kind == MarkedGroup::Kind::Link && !m_state.linkOpen && m_wantsLinks ? field.target : std::string();
     result.linked = !target.empty();
     if (!markGroup(result) || !result.linked)
@@ -512,11 +758,11 @@ bool Reader::closeMarked()
             if (!goOnAfter(m_handler->linkEnd()))
                 return false;
         }
-        if (closed.showSymbol && !m_state.marked.empty() && m_state.marked.back().role == MarkedGroup::Role::Field)
-            return showSymbol(m_state.marked.back());
+        if (closed.showValue && !m_state.marked.empty() && m_state.marked.back().role == MarkedGroup::Role::Field)
+            return showValue(m_state.marked.back());
         return true;
     case MarkedGroup::Role::Field:
-        return closed.resultSeen ? true : showSymbol(closed);
+        return closed.resultSeen ? true : showValue(closed);
     case MarkedGroup::Role::Note:
         replaceUnfinishedCharacter();
         if (!flushText())
@@ -562,19 +808,29 @@ bool Reader::endInstruction()
     return true;
 }
 
-// A SYMBOL field with no result: its character, in the text's properties at the size it names.
-bool Reader::showSymbol(const MarkedGroup &field)
+// A SYMBOL field with no result: its character, in the text's properties at the size it names; a
+// computed field: its pieces, each raised or lowered as it says.
+bool Reader::showValue(const MarkedGroup &field)
 {
-    if (field.kind != MarkedGroup::Kind::Symbol || m_state.group.destination != Destination::Text || m_state.group.hidden)
+    if ((field.kind != MarkedGroup::Kind::Symbol && field.kind != MarkedGroup::Kind::Computed)
+        || m_state.group.destination != Destination::Text || m_state.group.hidden)
         return true;
     if (!enterContent())
         return false;
     replaceUnfinishedCharacter();
     const CharProps saved = m_state.group.chars;
-    if (field.symbolSize > 0)
-        m_state.group.chars.fontSize = field.symbolSize * 2;
-    m_state.charsChanged = true;
-    codePoint(field.symbol);
+    if (field.kind == MarkedGroup::Kind::Symbol) {
+        if (field.symbolSize > 0)
+            m_state.group.chars.fontSize = field.symbolSize * 2;
+        m_state.charsChanged = true;
+        codePoint(field.symbol);
+    }
+    for (const ShownPiece &piece : field.shown) {
+        m_state.group.chars.raise = static_cast<std::int16_t>(std::clamp(saved.raise + piece.raise, -MAX_HALF_POINTS, MAX_HALF_POINTS));
+        m_state.charsChanged = true;
+        for (const char32_t cp : decodeUtf8(piece.text))
+            codePoint(cp);
+    }
     m_state.group.chars = saved;
     m_state.charsChanged = true;
     return m_result.status == Status::Ok;

@@ -31,22 +31,6 @@ ListStyle styleForFormat(std::int32_t format)
     }
 }
 
-// The code points of UTF-8 the reader wrote itself (so always valid).
-std::u32string codePoints(std::string_view utf8)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<std::size_t>(length);
-    }
-    return out;
-}
-
 constexpr bool isPrivateUse(char32_t cp)
 {
     return cp >= 0xE000 && cp <= 0xF8FF;
@@ -394,7 +378,7 @@ bool Reader::tellListItem()
 
     // A private-use character with no symbol font behind it shows nothing anywhere: the level's
     // own marker says what it stands for.
-    const std::u32string points = codePoints(lists.marker);
+    const std::u32string points = decodeUtf8(lists.marker);
     if (std::any_of(points.begin(), points.end(), isPrivateUse)) {
         const ListDefinition *definition = nullptr;
         for (const std::vector<ListDefinition> *known : {&lists.overrides, &lists.pnLists}) {
@@ -412,16 +396,21 @@ bool Reader::tellListItem()
                     replacement += c;
             }
         }
-        if (!replacement.empty()) {
-            std::string marker;
-            for (const char32_t cp : points) {
-                if (isPrivateUse(cp))
-                    marker += replacement;
-                else
-                    appendUtf8(marker, cp);
-            }
-            lists.marker = marker;
+        // The level's marker may be as private as the item's (its font missing from the table too):
+        // then the bullet is taken for the one Word's bullet fonts draw at that code.
+        const std::u32string replacementPoints = decodeUtf8(replacement);
+        if (replacement.empty() || std::any_of(replacementPoints.begin(), replacementPoints.end(), isPrivateUse))
+            replacement.clear();
+        std::string marker;
+        for (const char32_t cp : points) {
+            if (!isPrivateUse(cp))
+                appendUtf8(marker, cp);
+            else if (!replacement.empty())
+                marker += replacement;
+            else if (const char32_t bullet = privateUseBullet(cp); bullet != 0xFFFD)
+                appendUtf8(marker, bullet);
         }
+        lists.marker = marker;
     }
 
     if (!flushText())
@@ -481,6 +470,8 @@ std::string Reader::decodeListText(const std::u32string &codes, int font, bool l
             cp = symbol != SymbolFont::None ? symbolFontToUnicode(symbol, b) : b < 0x80 ? char32_t{b} : decodeByte(page, b);
         } else if (symbol != SymbolFont::None) {
             cp = symbolFontToUnicode(symbol, cp);
+        } else {
+            cp = privateUseBullet(cp);
         }
         if (cp < 0x20 || cp == 0x7F || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
             continue;

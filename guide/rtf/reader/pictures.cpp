@@ -222,7 +222,7 @@ bool Reader::shapeWord(Action action)
     switch (action) {
     case Action::Shape:
         destination = Destination::Shape;
-        m_state.shapeBlipTold = false;
+        m_state.shapeBlipTold = m_state.shapeTextTold = false;
         return true;
     case Action::NonShapePicture:
         destination = Destination::Shape;
@@ -233,8 +233,21 @@ bool Reader::shapeWord(Action action)
         destination = Destination::ShapeInstructions;
         return true;
     case Action::ShapeResult:
-        if (destination != Destination::Shape || m_state.shapeBlipTold)
+        if (destination != Destination::Shape || m_state.shapeBlipTold || m_state.shapeTextTold)
             return skipGroup(0);
+        return true;
+    case Action::ObjectResult:
+        // What an object ({\object ...{\result ...}}) shows, text and pictures.
+        if (destination != Destination::Shape)
+            return skipGroup(0);
+        destination = Destination::Text;
+        return true;
+    case Action::ShapeText:
+        // A text box: {\shptxt} in a shape's instructions, {\dptxbxtext} in a drawing object.
+        if (destination != Destination::Shape && destination != Destination::ShapeInstructions)
+            return skipGroup(0);
+        destination = Destination::Text;
+        m_state.shapeTextTold = true;
         return true;
     case Action::ShapeValue:
         // Only the value of the picture property is read, as a group of its own.

@@ -170,20 +170,11 @@ Result Reader::finish()
     if (m_result.status == Status::Stopped)
         return m_result;
 
-    if (m_result.status == Status::Ok) {
-        // Blank lines and NULs after the last brace are common; another '}' means unbalanced braces.
-        for (;;) {
-            const Token token = m_tokenizer.next();
-            if (token.kind == TokenKind::End)
-                break;
-            if (token.kind == TokenKind::GroupClose) {
-                fail(Status::Unbalanced, token.offset);
-                break;
-            }
-        }
-        if (m_result.status == Status::Ok)
-            m_result.offset = m_tokenizer.size();
-    }
+    // The document ends with its group. Word and LibreOffice ignore whatever comes after it: blank
+    // lines and NULs are common there, and so is more text and a '}' where a writer closed the
+    // document's group one brace early.
+    if (m_result.status == Status::Ok)
+        m_result.offset = m_tokenizer.size();
 
     const Result outcome = m_result;
     m_result.status = Status::Ok;
@@ -360,8 +351,12 @@ void Reader::codePoint(char32_t cp)
         m_state.paragraphOpen = true;
         return;
     case Destination::FontTable:
-        if (m_state.fontOpen)
+        if (m_state.fontOpen && m_state.font.name.size() < MAX_FONT_NAME)
             appendUtf8(m_state.font.name, cp);
+        return;
+    case Destination::FontAlternative:
+        if (m_state.font.alternative.size() < MAX_FONT_NAME)
+            appendUtf8(m_state.font.alternative, cp);
         return;
     case Destination::ColorTable:
     case Destination::NestTableProps:
@@ -398,7 +393,7 @@ int Reader::lookUpCodePage()
 {
     // A font's name is written in its own code page, except that a symbol font's name is not
     // drawn with its own glyphs.
-    if (m_state.group.destination == Destination::FontTable && m_state.fontOpen)
+    if ((m_state.group.destination == Destination::FontTable || m_state.group.destination == Destination::FontAlternative) && m_state.fontOpen)
         return m_state.font.codePage && !isSymbolFontCodePage(m_state.font.codePage) ? m_state.font.codePage : m_state.documentCodePage;
     const int font = m_state.group.chars.font >= 0 ? m_state.group.chars.font : m_state.defaultFont;
     if (font != m_cachedFont || m_state.documentCodePage != m_cachedDocumentPage) {

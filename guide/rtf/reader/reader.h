@@ -24,6 +24,9 @@
 
 namespace rtf::detail {
 
+inline constexpr std::uint8_t HIDDEN_TEXT = 1;
+inline constexpr std::uint8_t HIDDEN_DELETED = 2;
+
 // A colour table index as the properties keep it: -1 for none or a negative value.
 constexpr int colorIndex(bool has, std::int32_t param)
 {
@@ -35,7 +38,9 @@ struct GroupState {
     CharProps chars;
     ParaProps para;
     Destination destination = Destination::Text;
-    bool hidden = false;
+    // Text not shown: HIDDEN_TEXT (\v) and HIDDEN_DELETED (\deleted, a tracked deletion, which the
+    // final view of the document leaves out), each set and cleared on its own.
+    std::uint8_t hidden = 0;
     // Differs from the enclosing group's when this group is a field, a part of one or a note:
     // closing it then closes the innermost entry of ReaderState::marked.
     std::uint8_t marker = 0;
@@ -44,17 +49,29 @@ struct GroupState {
     bool operator==(const GroupState &) const = default;
 };
 
+// A piece of what a field shows when it has no result of its own: UTF-8 text, raised (or, when
+// negative, lowered) by `raise` half-points.
+struct ShownPiece {
+    std::string text;
+    std::int16_t raise = 0;
+
+    bool operator==(const ShownPiece &) const = default;
+};
+
 // A group that does something when it closes: a field, its instruction or result, or a note.
 struct MarkedGroup {
     enum class Role : std::uint8_t { Field, Instruction, Result, Note };
-    enum class Kind : std::uint8_t { Other, Link, Symbol };
+    // Symbol: a SYMBOL field; Computed: a field a word processor computes (PAGE, EQ), shown as its
+    // pieces when the document stores no result for it.
+    enum class Kind : std::uint8_t { Other, Link, Symbol, Computed };
     Role role = Role::Field;
     Kind kind = Kind::Other;        // Field: what its instruction asked for
     bool resultSeen = false;        // Field: its \fldrslt has come
     bool linked = false;            // Result: it opened a link, which its end closes
-    bool showSymbol = false;        // Result: it is empty, and the field's character stands for it
+    bool showValue = false;         // Result: it is empty, and what the field computes stands for it
     int symbolSize = 0;             // Field, Symbol: \s, in points; 0 keeps the text's size
     char32_t symbol = 0;            // Field, Symbol: the character it names
+    std::vector<ShownPiece> shown;  // Field, Computed: what it shows
     std::string target;             // Field, Link: where it leads
     NoteKind note = NoteKind::Footnote;   // Note
 
@@ -64,6 +81,10 @@ struct MarkedGroup {
 // Field instructions longer than this are cut there: real ones (an address with its switches)
 // stay far below it, and the bound keeps a hostile one from filling memory.
 inline constexpr std::size_t MAX_FIELD_INSTRUCTION = 16 * 1024;
+
+// Faces have names of a few dozen characters; the bound keeps a hostile font table from filling
+// memory with one.
+inline constexpr std::size_t MAX_FONT_NAME = 256;
 
 // Bounds for lengths in twips and for font sizes, far beyond any page, so arithmetic on them in a
 // handler cannot overflow.
@@ -120,6 +141,7 @@ struct ReaderState {
     FontEntry font;                   // the font table entry being read
     bool fontOpen = false;
     bool fontHasCodePage = false;
+    std::uint16_t fontDepth = 0;      // the groups open at the entry's \f: its end closes one of them
     std::vector<Color> colors;
     Color color;
 
@@ -131,6 +153,7 @@ struct ReaderState {
     CellDefinition cell;              // the next cell's properties, until its \cellx
     BorderTarget borderTarget = BorderTarget::None;   // the side the border words describe (rows.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
+    bool shapeTextTold = false;       // ... or the text of its text box
 
     ListReading lists;
 
@@ -328,7 +351,7 @@ private:
     bool closeMarked();
     bool closeAllMarked();
     bool endInstruction();
-    bool showSymbol(const MarkedGroup &field);
+    bool showValue(const MarkedGroup &field);
     bool noteMark();
     bool startNote();
     std::string noteNumber(NoteKind kind, int number) const;
@@ -434,7 +457,7 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         break;
     case Action::Plain:
         chars = CharProps{};
-        m_state.group.hidden = false;
+        m_state.group.hidden = 0;
         break;
     case Action::FontSize:
         chars.fontSize = has && param > 0 ? std::min<std::int32_t>(param, MAX_HALF_POINTS) : 24;
@@ -476,7 +499,10 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
         chars.position = VerticalPosition::Baseline;
         break;
     case Action::Hidden:
-        m_state.group.hidden = on;
+        m_state.group.hidden = static_cast<std::uint8_t>(on ? m_state.group.hidden | HIDDEN_TEXT : m_state.group.hidden & ~HIDDEN_TEXT);
+        break;
+    case Action::Deleted:
+        m_state.group.hidden = static_cast<std::uint8_t>(on ? m_state.group.hidden | HIDDEN_DELETED : m_state.group.hidden & ~HIDDEN_DELETED);
         break;
 
     case Action::Pard:

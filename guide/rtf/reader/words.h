@@ -36,22 +36,22 @@ namespace rtf::detail {
 // readers after it is passed over; ShapeInstructions (\shpinst) nothing but the ShapeBlip, the
 // picture property of the shape ({\sp{\sn pib}{\sv ...}}).
 enum class Destination : std::uint8_t {
-    Text, FontTable, ColorTable, FieldInstruction, NestTableProps, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
+    Text, FontTable, FontAlternative, ColorTable, FieldInstruction, NestTableProps, Shape, ShapePicture, ShapeInstructions, ShapeBlip,
     // lists (lists.cpp), all after ListText: a marker, the tables, the old form's groups
     ListText, ListTable, List, ListLevel, LevelText, OverrideTable, Override, OverrideLevel, Pn, PnBefore, PnAfter,
 };
 
 enum class Action : std::uint8_t {
     // destinations (value of ListDestination: the Destination its group becomes)
-    SkipDestination, FontTable, ColorTable, TextDestination,
+    SkipDestination, FontTable, FontAlternative, ColorTable, TextDestination,
     Field, FieldInstruction, FieldResult, Footnote, ListDestination,
     // document and font table settings
-    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord,
+    Rtf, Ansi, Mac, Pc, Pca, AnsiCodePage, DefaultFont, FontCharset, FontCodePage, FontFamilyWord, FontPitch,
     Red, Green, Blue,
     NoteNumbering, NoteFirstNumber,
     // character formatting
     Plain, Font, FontSize, Bold, Italic, Underline, UnderlineNone, Strike, Foreground, Background,
-    Highlight, Super, Sub, NoSuperSub, Hidden,
+    Highlight, Super, Sub, NoSuperSub, Hidden, Deleted,
     UnderlineStyled, UnderlineColor, Caps, SmallCaps, Raise, Lower,
     // paragraph formatting
     Pard, AlignLeft, AlignCenter, AlignRight, AlignJustify, LeftIndent, RightIndent, FirstIndent,
@@ -69,6 +69,7 @@ enum class Action : std::uint8_t {
     NoteMark,
     // pictures (value of PictureProperty: a PictureWord) and the shapes around them
     Picture, PictureProperty, ShapePicture, NonShapePicture, Shape, ShapeInstructions, ShapeProperty, ShapeValue, ShapeResult,
+    ShapeText, ObjectResult,
 };
 
 // How the reader's loops treat a word.
@@ -93,7 +94,8 @@ struct Word {
     std::string_view name;
     Action action;
     WordKind kind;
-    int value = 0;   // FontFamilyWord: the family; Character: the code point; UnderlineStyled,
+    int value = 0;   // FontFamilyWord: the family; Character: the code point (\chpgn's page number
+                     // is 1: the box has no pages); UnderlineStyled,
                      // TabKindWord, TabLeaderWord: the style, kind or leader; NoteNumbering and
                      // NoteFirstNumber: noteWordValue() of the kind of note and the style; the others
                      // as Action says
@@ -168,6 +170,7 @@ inline constexpr Word WORDS[] = {
     {"cfpat", Action::ShadingPattern, WordKind::Step},
     {"chcbpat", Action::Background, WordKind::Look},
     {"chftn", Action::NoteMark, WordKind::Step},
+    {"chpgn", Action::Character, WordKind::Step, '1'},
     {"clbrdrb", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::CellBottom)},
     {"clbrdrl", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::CellLeft)},
     {"clbrdrr", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::CellRight)},
@@ -193,19 +196,20 @@ inline constexpr Word WORDS[] = {
     {"defchp", Action::SkipDestination, WordKind::Group},
     {"deff", Action::DefaultFont, WordKind::Step},
     {"defpap", Action::SkipDestination, WordKind::Group},
+    {"deleted", Action::Deleted, WordKind::Format},
     {"dibitmap", Action::PictureProperty, WordKind::Step, static_cast<int>(PictureWord::Dib)},
     {"dn", Action::Lower, WordKind::Step},
-    {"do", Action::SkipDestination, WordKind::Group},
+    {"do", Action::Shape, WordKind::Group},
     {"doccomm", Action::SkipDestination, WordKind::Group},
     {"docvar", Action::SkipDestination, WordKind::Group},
-    {"dptxbxtext", Action::SkipDestination, WordKind::Group},
+    {"dptxbxtext", Action::ShapeText, WordKind::Group},
     {"emdash", Action::Character, WordKind::Step, 0x2014},
     {"emfblip", Action::PictureProperty, WordKind::Step, static_cast<int>(PictureWord::Emf)},
     {"emspace", Action::Character, WordKind::Step, 0x2003},
     {"endash", Action::Character, WordKind::Step, 0x2013},
     {"enspace", Action::Character, WordKind::Step, 0x2002},
     {"f", Action::Font, WordKind::Format},
-    {"falt", Action::SkipDestination, WordKind::Group},
+    {"falt", Action::FontAlternative, WordKind::Group},
     {"fbidi", Action::FontFamilyWord, WordKind::Step, static_cast<int>(FontFamily::Bidi)},
     {"fchars", Action::SkipDestination, WordKind::Group},
     {"fcharset", Action::FontCharset, WordKind::Step},
@@ -232,6 +236,7 @@ inline constexpr Word WORDS[] = {
     {"footerr", Action::SkipDestination, WordKind::Group},
     {"footnote", Action::Footnote, WordKind::Group},
     {"formfield", Action::SkipDestination, WordKind::Group},
+    {"fprq", Action::FontPitch, WordKind::Step},
     {"froman", Action::FontFamilyWord, WordKind::Step, static_cast<int>(FontFamily::Roman)},
     {"fs", Action::FontSize, WordKind::Look},
     {"fscript", Action::FontFamilyWord, WordKind::Step, static_cast<int>(FontFamily::Script)},
@@ -304,7 +309,7 @@ inline constexpr Word WORDS[] = {
     {"objalias", Action::SkipDestination, WordKind::Group},
     {"objclass", Action::SkipDestination, WordKind::Group},
     {"objdata", Action::SkipDestination, WordKind::Group},
-    {"object", Action::SkipDestination, WordKind::Group},
+    {"object", Action::Shape, WordKind::Group},
     {"objname", Action::SkipDestination, WordKind::Group},
     {"objsect", Action::SkipDestination, WordKind::Group},
     {"objtime", Action::SkipDestination, WordKind::Group},
@@ -360,6 +365,7 @@ inline constexpr Word WORDS[] = {
     {"qr", Action::AlignRight, WordKind::Format},
     {"rdblquote", Action::Character, WordKind::Step, 0x201D},
     {"red", Action::Red, WordKind::Step},
+    {"result", Action::ObjectResult, WordKind::Group},
     {"revtbl", Action::SkipDestination, WordKind::Group},
     {"ri", Action::RightIndent, WordKind::Format},
     {"rin", Action::RightIndent, WordKind::Format},
@@ -379,7 +385,7 @@ inline constexpr Word WORDS[] = {
     {"shpinst", Action::ShapeInstructions, WordKind::Group},
     {"shppict", Action::ShapePicture, WordKind::Group},
     {"shprslt", Action::ShapeResult, WordKind::Group},
-    {"shptxt", Action::SkipDestination, WordKind::Group},
+    {"shptxt", Action::ShapeText, WordKind::Group},
     {"sl", Action::LineSpacing, WordKind::Step},
     {"slmult", Action::LineMultiple, WordKind::Step},
     {"sn", Action::SkipDestination, WordKind::Group},
