@@ -11,6 +11,7 @@
 #include <vector>
 
 class QTextTable;
+class QTextTableCellFormat;
 
 namespace rtfqt {
 
@@ -73,12 +74,18 @@ private:
     };
 
     Level &top() { return m_levels.back(); }
+    Move newTable(Level &level, const rtf::RowDefinition *definition, int cells);
+    Move nextRow(Level &level, const rtf::RowDefinition *definition);
+    void layOutRow(Level &level, const rtf::RowDefinition &row);
+    Move beginRow(Level &level);
     void leaveFinishedTable();
     Move enterCell(Level &level, int cell);
     std::vector<int> cellEdges(const rtf::RowDefinition &row) const;
     int edgeColumn(Level &level, int edge);
     void placeRow(Level &level, const rtf::RowDefinition &row);
     void formatRow(Level &level, const rtf::RowDefinition &row);
+    void setBorders(QTextTableCellFormat &format, const rtf::RowDefinition &row, const rtf::CellDefinition &def,
+                    bool leftEdge, bool rightEdge) const;
     void applyWidths(Level &level, const rtf::RowDefinition &row);
 
     QTextCursor &m_cursor;
