@@ -16,6 +16,9 @@ namespace rtfqt {
 
 namespace {
 
+// The default tab stops, every half inch, where a document sets none.
+constexpr int DEFAULT_TAB = 720;
+
 // The style Qt draws for a level, or ListStyleUndefined when Qt has none for it. Qt 6.4's lists
 // always count from 1, so a level that starts elsewhere is numbered by us.
 QTextListFormat::Style qtStyle(const rtf::ListLevel &level, bool &drawable)
@@ -134,6 +137,30 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
     return true;
 }
 
+// Indents and tab stops of an item's block for its marker: where a first line right of the others
+// puts it, the text goes on at the next default tab stop.
+void ListBuilder::makeRoomForMarker(QTextBlockFormat &format, int leftIndent, int firstIndent) const
+{
+    const int start = leftIndent + firstIndent;
+    const int nextDefaultTab = (start / DEFAULT_TAB + 1) * DEFAULT_TAB;
+    if (m_item.qtDraws) {
+        // Qt draws the marker in the space before the text: the first line starts where the others
+        // do, and where the document's first line is right of them, all lines start at that tab.
+        format.setTextIndent(0);
+        if (firstIndent > 0)
+            format.setLeftMargin(pixels(nextDefaultTab));
+        return;
+    }
+    // The marker starts the first line where the document puts it, and its tab goes on to the
+    // hanging indent (Qt measures tab stops from where the first line starts).
+    const qreal hanging = pixels((firstIndent < 0 ? leftIndent : nextDefaultTab) - start);
+    QList<QTextOption::Tab> tabs = format.tabPositions();
+    tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &tab) { return tab.position <= hanging; }),
+               tabs.end());
+    tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));
+    format.setTabPositions(tabs);
+}
+
 void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
 {
     if (!m_item.pending)
@@ -141,30 +168,8 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
     m_item.pending = false;
     QTextBlock block = cursor.block();
     QTextBlockFormat format = block.blockFormat();
-    if (m_item.qtDraws) {
-        // Qt draws the marker in the space before the text: the first line starts where the others do.
-        format.setTextIndent(0);
-        if (firstIndent > 0) {
-            // A first line right of the others puts the marker there and the text at the next default
-            // tab stop, a half inch on; Qt draws the marker before the text, so all lines start there.
-            constexpr int DEFAULT_TAB = 720;
-            const int text = ((leftIndent + firstIndent) / DEFAULT_TAB + 1) * DEFAULT_TAB;
-            format.setLeftMargin(pixels(text));
-        }
-    } else if (m_item.ownMarker) {
-        // The marker starts the first line where the document puts it, and its tab goes on to the
-        // hanging indent, or with a first line right of the others to the next default tab stop
-        // (Qt measures tab stops from where the first line starts).
-        constexpr int DEFAULT_TAB = 720;
-        const int start = leftIndent + firstIndent;
-        const int stop = firstIndent < 0 ? leftIndent : (start / DEFAULT_TAB + 1) * DEFAULT_TAB;
-        QList<QTextOption::Tab> tabs = format.tabPositions();
-        const qreal hanging = pixels(stop - start);
-        tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &tab) { return tab.position <= hanging; }),
-                   tabs.end());
-        tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));
-        format.setTabPositions(tabs);
-    }
+    if (m_item.qtDraws || m_item.ownMarker)
+        makeRoomForMarker(format, leftIndent, firstIndent);
     cursor.setBlockFormat(format);
     // Qt draws a list's marker in the block's character format: that of the item's text. The
     // first block of a table cell holds the cell's own format there (its spans, borders, padding

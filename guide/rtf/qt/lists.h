@@ -6,6 +6,7 @@
 #include "rtflists.h"
 
 #include <QPointer>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextList>
 #include <QTextFormat>
@@ -67,6 +68,7 @@ public:
 
 private:
     Open &openList(const Key &key, const rtf::ListDefinition &definition, int id);
+    void makeRoomForMarker(QTextBlockFormat &format, int leftIndent, int firstIndent) const;
 
     rtf::ListCounter m_counter;
     std::map<Key, Open> m_lists;
