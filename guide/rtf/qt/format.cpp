@@ -10,7 +10,6 @@
 #include <QTextOption>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace rtfqt {
