@@ -36,7 +36,7 @@ struct PictureInfo {
     int widthBytes = 0;
 };
 
-enum class ImageFormat : std::uint8_t { Png, Jpeg, Bmp };
+enum class ImageFormat : std::uint8_t { Png, Jpeg, Bmp, Gif };
 
 // A whole image file and its size in pixels.
 struct PictureImage {

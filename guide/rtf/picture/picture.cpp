@@ -146,11 +146,32 @@ std::optional<PictureImage> checkedJpeg(std::string_view data)
     return std::nullopt;
 }
 
+// A GIF file: its signature and a logical screen of some size; the loader reads the rest.
+std::optional<PictureImage> checkedGif(std::string_view data)
+{
+    if (data.size() < 13 || !(data.starts_with("GIF87a") || data.starts_with("GIF89a")))
+        return std::nullopt;
+    const int width = static_cast<unsigned char>(data[6]) | static_cast<unsigned char>(data[7]) << 8;
+    const int height = static_cast<unsigned char>(data[8]) | static_cast<unsigned char>(data[9]) << 8;
+    if (width == 0 || height == 0)
+        return std::nullopt;
+    return PictureImage{ImageFormat::Gif, std::string(data), width, height};
+}
+
 std::optional<PictureImage> checkedPngOrJpeg(std::string_view data)
 {
     if (data.starts_with(PNG_SIGNATURE))
         return checkedPng(data);
     return checkedJpeg(data);
+}
+
+// An image file under \pngblip or \jpegblip: writers put GIF data there too (Word keeps a pasted
+// GIF's bytes), and the data's own signature says what it is.
+std::optional<PictureImage> checkedImageFile(std::string_view data)
+{
+    if (data.starts_with("GIF8"))
+        return checkedGif(data);
+    return checkedPngOrJpeg(data);
 }
 
 // ---- Device-independent bitmaps
@@ -708,8 +729,8 @@ std::optional<PictureImage> decodePicture(const PictureInfo &info, std::string_v
     switch (info.kind) {
     case PictureKind::Png:
     case PictureKind::Jpeg:
-        // Writers do put one kind's data under the other's word; the signature decides.
-        return checkedPngOrJpeg(data);
+        // Writers do put one kind's data under another's word; the signature decides.
+        return checkedImageFile(data);
     case PictureKind::Dib: {
         const std::optional<Dib> dib = readDib(data, std::nullopt, false);
         return dib ? imageOfDib(*dib) : std::nullopt;

@@ -127,6 +127,8 @@ RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
         if (m_state.group.destination == Destination::Text && !reachContentDepth())
             return false;
         textBytes(token.text);
+        if (m_state.leadByte) [[unlikely]]
+            takeRawTrail();
         return m_result.status == Status::Ok;
     case TokenKind::End:
         return fail(Status::Truncated, token.offset);

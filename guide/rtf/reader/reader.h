@@ -270,6 +270,7 @@ private:
     // the pages without a single-byte table: double-byte pages and symbol fonts (text.cpp)
     void otherPageByte(int page, unsigned char b);
     void trailByte(int page, unsigned char b);
+    void takeRawTrail();
     void endLeadByte(const Token &token);
     char32_t privateUseCharacter(char32_t cp);
     static void readFontAsSymbolFont(FontEntry &font);
