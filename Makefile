@@ -46,7 +46,7 @@ fuzz-smoke: fuzz
 # A longer run: make fuzz FUZZ_SECONDS=3600
 fuzz:
 	cmake --preset fuzz
-	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz rtf_picture_fuzz
+	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz rtf_picture_fuzz emf_player_fuzz
 	tests/rtf/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 bench:

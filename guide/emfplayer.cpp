@@ -114,7 +114,6 @@ enum : std::uint32_t {
     SRCCOPY = 0x00CC0020, PATCOPY = 0x00F00021, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062,
 };
 constexpr std::uint32_t DIB_RGB_COLORS = 0;
-constexpr std::uint8_t AC_SRC_ALPHA = 1;
 
 // ---- Bounds-checked reads of one record
 
@@ -872,7 +871,7 @@ bool Player::arcRecord(const Record &r)
 {
     const std::uint32_t type = r.type();
     const bool radials = type == EMR_ARC || type == EMR_ARCTO || type == EMR_CHORD || type == EMR_PIE;
-    if (!r.has(8, radials || type == EMR_ROUNDRECT ? 32 : 16))
+    if (!r.has(8, radials ? 32 : type == EMR_ROUNDRECT ? 24 : 16))
         return false;
     const QRectF box = r.rect(8);
     QPainterPath path;
