@@ -56,6 +56,10 @@ constexpr std::int64_t MAX_BITMAP_PIXELS = std::int64_t{1} << 24;
 constexpr double MAX_TEXT_PIXELS = 2.0 * MAX_SIDE;
 // Dash entries of a user-styled pen that are used; Qt wants an even number of them.
 constexpr std::uint32_t MAX_DASHES = 16;
+// A dashed pen wider than this on the image, in pixels, is drawn solid: Qt's dasher takes seconds
+// over each dash of a pen hundreds of pixels wide on a tight curve, and at such widths the gaps of
+// a real drawing's dashes have closed up anyway.
+constexpr double MAX_DASHED_PEN_PIXELS = 64;
 
 // ---- Record types and constants of the format
 
@@ -624,7 +628,10 @@ QPen Player::qtPen(const QTransform &t) const
     } else {
         qpen.setWidthF(pen.width);
     }
-    switch (style) {
+    // The pen's width on the image along the direction the mapping stretches most.
+    const double stretch = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+    const bool dashes = qpen.isCosmetic() || pen.width * stretch <= MAX_DASHED_PEN_PIXELS;
+    switch (dashes ? style : PS_SOLID) {
     case PS_DASH: qpen.setStyle(Qt::DashLine); break;
     case PS_DOT: qpen.setStyle(Qt::DotLine); break;
     case PS_DASHDOT: qpen.setStyle(Qt::DashDotLine); break;
@@ -970,7 +977,8 @@ bool Player::angleArc(const Record &r)
 // advance of each character.
 bool Player::text(const Record &r, bool wide)
 {
-    if (!r.has(8, 68))
+    // Up to the options; the rectangle after them is left out when they say so.
+    if (!r.has(8, 48))
         return false;
     const QPointF reference = r.point(36);
     const std::uint32_t chars = r.u32(44);
@@ -1013,8 +1021,7 @@ bool Player::text(const Record &r, bool wide)
     if (!f.family.isEmpty())
         font.setFamily(f.family);
     const double size = f.height == 0 ? 12 : std::abs(static_cast<double>(f.height));
-    const double pixelScale = std::sqrt(std::abs(space.determinant()));
-    if (size * pixelScale > MAX_TEXT_PIXELS || size * pixelScale < 0.5 || size > 1e6)
+    if (size > 1e6)
         return true;
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     if (f.height > 0) {
@@ -1031,8 +1038,16 @@ bool Player::text(const Record &r, bool wide)
     if (f.width > 0) {
         const double average = QFontMetricsF(font).averageCharWidth();
         if (average > 0)
-            font.setStretch(std::clamp(static_cast<int>(std::lround(100 * f.width / average)), 1, 4000));
+            font.setStretch(std::clamp(static_cast<int>(std::lround(100 * f.width / average)), 10, 1000));
     }
+    // The glyphs' size on the image along the direction text space stretches most, widened by the
+    // font's own stretch: FreeType fails on glyphs tens of thousands of pixels across, and Qt then
+    // copies from the bitmap it did not get.
+    const double largest = std::max(std::hypot(space.m11(), space.m12()), std::hypot(space.m21(), space.m22()));
+    const double smallest = std::min(std::hypot(space.m11(), space.m12()), std::hypot(space.m21(), space.m22()));
+    const double widening = std::max(1.0, font.stretch() / 100.0);
+    if (size * largest * widening > MAX_TEXT_PIXELS || size * smallest < 0.5)
+        return true;
     const QFontMetricsF metrics(font);
 
     QString string;
@@ -1067,14 +1082,37 @@ bool Player::text(const Record &r, bool wide)
     if (!charge(space.mapRect(box), 64.0 * chars))
         return true;
 
-    if (m_inPath) {
-        QPainterPath outline;
-        for (std::uint32_t i = 0; i < chars; ++i)
-            outline.addText(QPointF(x + offsets[i], y), font, string.mid(i, 1));
-        if (m_path.elementCount() + outline.elementCount() > MAX_PATH_ELEMENTS) {
+    // Qt draws glyphs from FreeType bitmaps when it takes them for small, judging by the mapping's
+    // area; a mapping that shears or stretches text far, or a wide font, fools it into asking for
+    // bitmaps FreeType cannot make. Such text, and text for the path, goes as outlines instead.
+    const bool upright = std::abs(space.m11() * space.m21() + space.m12() * space.m22()) <= 0.1 * largest * largest
+        && smallest >= 0.5 * largest;
+    const bool outlines = m_inPath || !upright || size * largest * widening > 48;
+    QPainterPath outline;
+    if (outlines) {
+        const QRawFont raw = glyphs ? QRawFont::fromFont(font) : QRawFont();
+        for (std::uint32_t i = 0; i < chars; ++i) {
+            const QChar c = string.at(i);
+            if (glyphs) {
+                if (raw.isValid())
+                    outline.addPath(raw.pathForGlyph(c.unicode()).translated(x + offsets[i], y));
+                continue;
+            }
+            if (c.isLowSurrogate())
+                continue;
+            const qsizetype length = c.isHighSurrogate() && i + 1 < chars ? 2 : 1;
+            if (dxAt == 0 && i == 0) {
+                outline.addText(QPointF(x, y), font, string);
+                break;
+            }
+            outline.addText(QPointF(x + offsets[i], y), font, string.mid(i, length));
+        }
+        if (outline.elementCount() > MAX_PATH_ELEMENTS - m_path.elementCount()) {
             stopDrawing();
             return true;
         }
+    }
+    if (m_inPath) {
         m_path.addPath(space.map(outline));
         m_pathOpen = false;
         return true;
@@ -1090,7 +1128,9 @@ bool Player::text(const Record &r, bool wide)
         m_painter.fillRect(box, m_state.backgroundColour);
     m_painter.setFont(font);
     m_painter.setPen(m_state.textColour);
-    if (glyphs) {
+    if (outlines) {
+        m_painter.fillPath(outline, m_state.textColour);
+    } else if (glyphs) {
         // Glyph numbers of the writer's font; right when the same font is here.
         const QRawFont raw = QRawFont::fromFont(font);
         if (raw.isValid()) {
@@ -1118,7 +1158,6 @@ bool Player::text(const Record &r, bool wide)
         }
     }
     m_painter.restore();
-    applyClip();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "emfplayer.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QSize>
@@ -382,6 +383,26 @@ TEST(EmfDamaged, SizesOutsideTheLimitsGiveNoPicture)
     QByteArray huge = emf;
     putLe32(huge, 32, 100000000);
     EXPECT_TRUE(renderEnhancedMetafile(huge, QSize()).isNull());
+}
+
+// The fuzz target's seeds, among them the inputs it found faults with (named after the fault): each
+// plays to its end, to a picture or to none, at its own size and at others.
+TEST(EmfDamaged, FuzzSeedsPlayToTheirEnd)
+{
+    const QDir seeds(QStringLiteral(EMF_FUZZ_SEEDS));
+    const QStringList names = seeds.entryList({QStringLiteral("*.emf")}, QDir::Files);
+    ASSERT_GE(names.size(), 4);
+    for (const QString &name : names) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray emf = file.readAll();
+        for (const QSize size : {QSize(), QSize(150, 33), QSize(400, 400)}) {
+            const QImage image = renderEnhancedMetafile(emf, size);
+            if (!image.isNull() && !size.isEmpty()) {
+                EXPECT_EQ(image.size(), size) << name.toStdString();
+            }
+        }
+    }
 }
 
 // A metafile of EMF+ records alone carries no EMF drawing to play.
