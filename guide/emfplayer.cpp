@@ -54,6 +54,8 @@ constexpr std::int64_t MAX_BITMAP_PIXELS = std::int64_t{1} << 24;
 // Text larger than this on the image, in pixels, is left out: one glyph would cover more than the
 // largest image.
 constexpr double MAX_TEXT_PIXELS = 2.0 * MAX_SIDE;
+// How far beyond the image a clipping region is kept, in pixels.
+constexpr double REGION_LIMIT = 4.0 * MAX_SIDE;
 // Dash entries of a user-styled pen that are used; Qt wants an even number of them.
 constexpr std::uint32_t MAX_DASHES = 16;
 // A dashed pen wider than this on the image, in pixels, is drawn solid: Qt's dasher takes seconds
@@ -430,6 +432,8 @@ private:
     bool selectClipPath(const Record &r);
     bool extSelectClipRegion(const Record &r);
     void combineClip(const QRegion &region, std::uint32_t mode);
+    QRect regionRect(const QRectF &rect) const;
+    QPointF regionPoint(const QPointF &point) const;
     void applyClip();
 
     // -- Device context
@@ -1028,7 +1032,7 @@ bool Player::text(const Record &r, bool wide)
         // A positive height is the whole cell's, the em somewhat less.
         const double cell = QFontMetricsF(font).height();
         if (cell > 0)
-            font.setPixelSize(std::max(1, static_cast<int>(std::lround(size * size / cell))));
+            font.setPixelSize(static_cast<int>(std::clamp(std::round(size * size / cell), 1.0, 1e6)));
     }
     if (f.weight > 0)
         font.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight, 1, 1000)));
@@ -1038,7 +1042,7 @@ bool Player::text(const Record &r, bool wide)
     if (f.width > 0) {
         const double average = QFontMetricsF(font).averageCharWidth();
         if (average > 0)
-            font.setStretch(std::clamp(static_cast<int>(std::lround(100 * f.width / average)), 10, 1000));
+            font.setStretch(static_cast<int>(std::clamp(std::round(100 * f.width / average), 10.0, 1000.0)));
     }
     // The glyphs' size on the image along the direction text space stretches most, widened by the
     // font's own stretch: FreeType fails on glyphs tens of thousands of pixels across, and Qt then
@@ -1312,7 +1316,10 @@ bool Player::selectClipPath(const Record &r)
     path.setFillRule(m_state.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     if (!charge(path.controlPointRect(), path.elementCount()))
         return true;
-    const QRegion region(path.toFillPolygon().toPolygon(), path.fillRule());
+    QPolygonF polygon = path.toFillPolygon();
+    for (QPointF &p : polygon)
+        p = regionPoint(p);
+    const QRegion region(polygon.toPolygon(), path.fillRule());
     combineClip(region, r.u32(8));
     return true;
 }
@@ -1341,17 +1348,34 @@ bool Player::extSelectClipRegion(const Record &r)
         return false;
     QRegion region;
     if (count > static_cast<std::uint32_t>(MAX_CLIP_RECTS)) {
-        region = QRegion(m_device.mapRect(r.rect(32)).toAlignedRect());
+        region = QRegion(regionRect(m_device.mapRect(r.rect(32))));
     } else {
         QList<QRect> rects;
         for (std::uint32_t i = 0; i < count; ++i)
-            rects.append(m_device.mapRect(r.rect(48 + 16 * i)).toAlignedRect());
+            rects.append(regionRect(m_device.mapRect(r.rect(48 + 16 * i))));
         for (const QRect &rect : rects)
             region += rect;
     }
     m_work += count;
     combineClip(region, mode);
     return true;
+}
+
+// Clipping regions are kept in whole pixels within REGION_LIMIT of the image: what lies further out
+// clips nothing that can be seen, and would not fit Qt's integer coordinates.
+QRect Player::regionRect(const QRectF &rect) const
+{
+    const QRectF bounds = m_image.adjusted(-REGION_LIMIT, -REGION_LIMIT, REGION_LIMIT, REGION_LIMIT);
+    const QRectF inside = rect.intersected(bounds);
+    return inside.isEmpty() ? QRect() : inside.toAlignedRect();
+}
+
+// A point of a clipping path moved onto that border when it lies beyond: the path's part on the
+// image keeps its shape.
+QPointF Player::regionPoint(const QPointF &point) const
+{
+    const QRectF bounds = m_image.adjusted(-REGION_LIMIT, -REGION_LIMIT, REGION_LIMIT, REGION_LIMIT);
+    return QPointF(std::clamp(point.x(), bounds.left(), bounds.right()), std::clamp(point.y(), bounds.top(), bounds.bottom()));
 }
 
 void Player::combineClip(const QRegion &region, std::uint32_t mode)
@@ -1646,7 +1670,7 @@ bool Player::playRecord(const Record &r)
         const QTransform t = transform();
         if (!usable(t))
             return true;
-        const QRegion region(t.mapRect(r.rect(8)).toAlignedRect());
+        const QRegion region(regionRect(t.mapRect(r.rect(8))));
         combineClip(region, r.type() == EMR_INTERSECTCLIPRECT ? RGN_AND : RGN_DIFF);
         return true;
     }
@@ -1656,7 +1680,9 @@ bool Player::playRecord(const Record &r)
         const QTransform t = transform();
         if (m_state.clip && usable(t)) {
             const QPointF offset = t.map(r.point(8)) - t.map(QPointF(0, 0));
-            m_state.clip->translate(offset.toPoint());
+            const double limit = 2 * REGION_LIMIT;
+            m_state.clip->translate(QPoint(static_cast<int>(std::clamp(std::round(offset.x()), -limit, limit)),
+                                           static_cast<int>(std::clamp(std::round(offset.y()), -limit, limit))));
             applyClip();
         }
         return true;
