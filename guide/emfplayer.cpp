@@ -1500,7 +1500,10 @@ bool Player::playRecord(const Record &r)
         if (xNum == 0 || xDenom == 0 || yNum == 0 || yDenom == 0)
             return true;
         QSizeF &extent = r.type() == EMR_SCALEWINDOWEXTEX ? m_state.windowExtent : m_state.viewportExtent;
-        extent = QSizeF(extent.width() * xNum / xDenom, extent.height() * yNum / yDenom);
+        const QSizeF scaled(extent.width() * xNum / xDenom, extent.height() * yNum / yDenom);
+        // Scaled again and again an extent could reach 0, which GDI never lets it be.
+        if (scaled.width() != 0 && scaled.height() != 0 && std::isfinite(scaled.width()) && std::isfinite(scaled.height()))
+            extent = scaled;
         return true;
     }
     case EMR_SETWORLDTRANSFORM:
