@@ -1042,7 +1042,7 @@ bool Player::text(const Record &r, bool wide)
     if (f.width > 0) {
         const double average = QFontMetricsF(font).averageCharWidth();
         if (average > 0)
-            font.setStretch(static_cast<int>(std::clamp(std::round(100 * f.width / average), 10.0, 1000.0)));
+            font.setStretch(static_cast<int>(std::clamp(std::round(100.0 * f.width / average), 10.0, 1000.0)));
     }
     // The glyphs' size on the image along the direction text space stretches most, widened by the
     // font's own stretch: FreeType fails on glyphs tens of thousands of pixels across, and Qt then
