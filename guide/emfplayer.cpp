@@ -54,8 +54,10 @@ constexpr std::int64_t MAX_BITMAP_PIXELS = std::int64_t{1} << 24;
 // Text larger than this on the image, in pixels, is left out: one glyph would cover more than the
 // largest image.
 constexpr double MAX_TEXT_PIXELS = 2.0 * MAX_SIDE;
-// How far beyond the image a clipping region is kept, in pixels.
-constexpr double REGION_LIMIT = 4.0 * MAX_SIDE;
+// How far beyond the image a clipping region is kept, in pixels. Qt makes a region of a polygon row
+// by row, so a clipping path is cut to the image first; an offset region then brings no more of it
+// into view than this margin, which real files, whose clipping lies on the page, never need.
+constexpr double REGION_LIMIT = 2;
 // Dash entries of a user-styled pen that are used; Qt wants an even number of them.
 constexpr std::uint32_t MAX_DASHES = 16;
 // A dashed pen wider than this on the image, in pixels, is drawn solid: Qt's dasher takes seconds
@@ -1314,7 +1316,9 @@ bool Player::selectClipPath(const Record &r)
     m_path = QPainterPath();
     m_pathOpen = false;
     path.setFillRule(m_state.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    if (!charge(path.controlPointRect(), path.elementCount()))
+    // Each edge of the polygon costs a step on every row the region spans.
+    const double rows = std::min(path.controlPointRect().height(), m_image.height()) + 2 * REGION_LIMIT;
+    if (!charge(path.controlPointRect(), path.elementCount() * std::max(rows, 1.0)))
         return true;
     QPolygonF polygon = path.toFillPolygon();
     for (QPointF &p : polygon)
@@ -1683,7 +1687,7 @@ bool Player::playRecord(const Record &r)
         const QTransform t = transform();
         if (m_state.clip && usable(t)) {
             const QPointF offset = t.map(r.point(8)) - t.map(QPointF(0, 0));
-            const double limit = 2 * REGION_LIMIT;
+            const double limit = 2 * MAX_SIDE;
             m_state.clip->translate(QPoint(static_cast<int>(std::clamp(std::round(offset.x()), -limit, limit)),
                                            static_cast<int>(std::clamp(std::round(offset.y()), -limit, limit))));
             applyClip();
