@@ -1,7 +1,9 @@
 // Turns the reader's pictures into images for the description box: the picture unit gives an image
-// file Qt loads, and libwmf draws a metafile that carries only vector records.
+// file Qt loads, and a metafile that carries only vector records is drawn, a WMF by libwmf and an
+// EMF by our own player.
 #include "picture.h"
 
+#include "emfplayer.h"
 #include "metafileimage.h"
 #include "format.h"
 
@@ -42,7 +44,7 @@ QImage pictureImage(const rtf::PictureInfo &info, std::string_view data)
         // Copied out of the decoder's buffer, which goes when this returns.
         return QImage::fromData(bytes, formatName(image->format)).copy();
     }
-    if (info.kind != rtf::PictureKind::Wmf)
+    if (info.kind != rtf::PictureKind::Wmf && info.kind != rtf::PictureKind::Emf)
         return QImage();
     const rtf::TwipsSize twips = rtf::pictureDisplaySize(info, 0, 0);
     QSize size;
@@ -51,7 +53,8 @@ QImage pictureImage(const rtf::PictureInfo &info, std::string_view data)
         size = QSize(std::max(1, static_cast<int>(std::lround(twips.width * scale / TWIPS_PER_PIXEL))),
                      std::max(1, static_cast<int>(std::lround(twips.height * scale / TWIPS_PER_PIXEL))));
     }
-    return renderWindowsMetafile(QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size())), size);
+    const QByteArray bytes = QByteArray::fromRawData(data.data(), static_cast<qsizetype>(data.size()));
+    return info.kind == rtf::PictureKind::Wmf ? renderWindowsMetafile(bytes, size) : renderEnhancedMetafile(bytes, size);
 }
 
 QSizeF pictureDisplayPixels(const rtf::PictureInfo &info, const QImage &image)
