@@ -265,6 +265,20 @@ TEST(PicturesInText, PictureInATableCellStaysInItsCell)
     EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("b")));
 }
 
+TEST(PicturesInText, PictureOfAGoalSizeNoPageHasIsShownAtMost4096PixelsKeepingItsShape)
+{
+    // Found by the builder's fuzz target: laid out in a table cell, a picture millions of pixels
+    // tall kept Qt's layout busy for minutes.
+    const QByteArray rtf = "{\\rtf1\\trowd\\cellx2000\\intbl{\\pict\\pngblip\\picwgoal1500\\pichgoal99999999 " + pngHex() + "}\\cell\\row}";
+    QTextDocument document;
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
+    const std::vector<ShownImage> shown = images(document);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(shown[0].format.height(), 4096);
+    EXPECT_DOUBLE_EQ(shown[0].format.width(), 1.0);   // its share of 4096, but never below a pixel
+    EXPECT_GT(document.size().height(), 4096);
+}
+
 TEST(PicturesInText, PictureOfAFootnoteShowsAfterTheBody)
 {
     const QByteArray rtf = "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n{\\pict\\pngblip " + pngHex() + "}\\par}b\\par}";
