@@ -540,53 +540,137 @@ Lines plainLines(QString text)
     return out;
 }
 
-// Lines of equal words are paired first (a subsequence, as paragraphs are), then the words of the
-// lines between two such pairs, so that a table LibreOffice writes a cell to a line and we a row to a
-// line is still compared word for word.
-void comparePlain(FileResult &result, const Lines &theirs, const Lines &ours)
-{
-    auto keys = [](const Lines &lines) {
+// The two texts are compared word for word where that is cheap enough; a longer stretch is first cut
+// at the lines that both texts have once in it (the lines of equal words pair there, in order), and
+// where no line is that rare, at the longest subsequence of equal lines. Words are compared across
+// the lines between two such pairs, so that a table LibreOffice writes a cell to a line and we a row
+// to a line still agrees word for word, and a line repeated ("}") cannot pair with the wrong copy.
+class PlainComparison {
+public:
+    PlainComparison(FileResult &result, const Lines &theirs, const Lines &ours)
+        : m_result(result), m_theirs(theirs), m_ours(ours), m_theirKeys(keys(theirs)), m_ourKeys(keys(ours))
+    {
+    }
+
+    std::size_t commonWords()
+    {
+        compare(0, m_theirs.size(), 0, m_ours.size(), Cut::RareLines);
+        return m_common;
+    }
+
+private:
+    enum class Cut { RareLines, EqualLines, None };
+
+    // The word search's table grows with the product of the two stretches' lengths.
+    static constexpr std::size_t WORD_SEARCH_LIMIT = 4'000'000;
+
+    static std::vector<QString> keys(const Lines &lines)
+    {
         std::vector<QString> out;
-        for (const auto &line : lines) {
-            QStringList words(line.begin(), line.end());
-            out.push_back(words.join(QLatin1Char(' ')));
-        }
+        for (const auto &line : lines)
+            out.push_back(QStringList(line.begin(), line.end()).join(QLatin1Char(' ')));
         return out;
-    };
-    const auto same = [](const QString &x, const QString &y) { return x == y; };
-    const auto anchors = lcs(keys(theirs), keys(ours), same);
-    std::size_t common = 0;
-    std::size_t theirCount = 0;
-    std::size_t ourCount = 0;
-    std::size_t i0 = 0;
-    std::size_t j0 = 0;
-    auto gap = [&](std::size_t i1, std::size_t j1) {
+    }
+
+    static std::size_t wordCount(const Lines &lines, std::size_t from, std::size_t to)
+    {
+        std::size_t n = 0;
+        for (std::size_t k = from; k < to; ++k)
+            n += lines[k].size();
+        return n;
+    }
+
+    void compare(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1, Cut cut)
+    {
+        if (i0 == i1 && j0 == j1)
+            return;
+        if (cut == Cut::None || i0 == i1 || j0 == j1
+            || wordCount(m_theirs, i0, i1) * wordCount(m_ours, j0, j1) <= WORD_SEARCH_LIMIT) {
+            compareWords(i0, i1, j0, j1);
+            return;
+        }
+        const Pairs anchors = cut == Cut::RareLines ? rareLinePairs(i0, i1, j0, j1) : equalLinePairs(i0, i1, j0, j1);
+        if (anchors.empty()) {
+            compare(i0, i1, j0, j1, cut == Cut::RareLines ? Cut::EqualLines : Cut::None);
+            return;
+        }
+        for (const auto &[i, j] : anchors) {
+            compare(i0, i, j0, j, Cut::RareLines);
+            m_common += m_theirs[i].size();
+            i0 = i + 1;
+            j0 = j + 1;
+        }
+        compare(i0, i1, j0, j1, Cut::RareLines);
+    }
+
+    // Pairs of lines, as indexes into the whole texts, that occur once in each stretch, in order.
+    Pairs rareLinePairs(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) const
+    {
+        std::map<QString, std::pair<int, int>> seen; // key -> occurrences in theirs, in ours
+        for (std::size_t i = i0; i < i1; ++i)
+            ++seen[m_theirKeys[i]].first;
+        for (std::size_t j = j0; j < j1; ++j)
+            ++seen[m_ourKeys[j]].second;
+        std::vector<std::size_t> x;
+        std::vector<std::size_t> y;
+        for (std::size_t i = i0; i < i1; ++i)
+            if (seen[m_theirKeys[i]] == std::pair(1, 1))
+                x.push_back(i);
+        for (std::size_t j = j0; j < j1; ++j)
+            if (seen[m_ourKeys[j]] == std::pair(1, 1))
+                y.push_back(j);
+        Pairs out;
+        for (const auto &[a, b] : lcs(x, y, [this](std::size_t i, std::size_t j) { return m_theirKeys[i] == m_ourKeys[j]; }))
+            out.emplace_back(x[a], y[b]);
+        return out;
+    }
+
+    Pairs equalLinePairs(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1) const
+    {
+        const std::vector<QString> x(m_theirKeys.begin() + static_cast<std::ptrdiff_t>(i0), m_theirKeys.begin() + static_cast<std::ptrdiff_t>(i1));
+        const std::vector<QString> y(m_ourKeys.begin() + static_cast<std::ptrdiff_t>(j0), m_ourKeys.begin() + static_cast<std::ptrdiff_t>(j1));
+        Pairs out;
+        for (const auto &[a, b] : lcs(x, y, [](const QString &p, const QString &q) { return p == q; }))
+            out.emplace_back(i0 + a, j0 + b);
+        return out;
+    }
+
+    void compareWords(std::size_t i0, std::size_t i1, std::size_t j0, std::size_t j1)
+    {
         std::vector<QString> x;
         std::vector<QString> y;
         for (std::size_t i = i0; i < i1; ++i)
-            x.insert(x.end(), theirs[i].begin(), theirs[i].end());
+            x.insert(x.end(), m_theirs[i].begin(), m_theirs[i].end());
         for (std::size_t j = j0; j < j1; ++j)
-            y.insert(y.end(), ours[j].begin(), ours[j].end());
+            y.insert(y.end(), m_ours[j].begin(), m_ours[j].end());
         if (x.empty() && y.empty())
             return;
-        const Pairs pairs = lcs(x, y, same);
-        common += pairs.size();
-        stretchExamples(result, "plain words", x, y, pairs, i0 > 0 ? theirs[i0 - 1] : std::vector<QString>());
-    };
-    for (const auto &[i, j] : anchors) {
-        gap(i, j);
-        common += theirs[i].size();
-        i0 = i + 1;
-        j0 = j + 1;
+        const Pairs pairs = lcs(x, y, [](const QString &p, const QString &q) { return p == q; });
+        m_common += pairs.size();
+        stretchExamples(m_result, "plain words", x, y, pairs, i0 > 0 ? m_theirs[i0 - 1] : std::vector<QString>());
     }
-    gap(theirs.size(), ours.size());
-    for (const auto &line : theirs)
-        theirCount += line.size();
-    for (const auto &line : ours)
-        ourCount += line.size();
+
+    FileResult &m_result;
+    const Lines &m_theirs;
+    const Lines &m_ours;
+    const std::vector<QString> m_theirKeys;
+    const std::vector<QString> m_ourKeys;
+    std::size_t m_common = 0;
+};
+
+void comparePlain(FileResult &result, const Lines &theirs, const Lines &ours)
+{
+    PlainComparison comparison(result, theirs, ours);
+    const std::size_t common = comparison.commonWords();
     Tally &tally = result.tallies["plain words"];
     tally.agree = static_cast<long>(common);
-    tally.total = static_cast<long>(std::max(theirCount, ourCount));
+    auto count = [](const Lines &lines) {
+        std::size_t n = 0;
+        for (const auto &line : lines)
+            n += line.size();
+        return n;
+    };
+    tally.total = static_cast<long>(std::max(count(theirs), count(ours)));
 }
 
 // --- the builder's reading compared -----------------------------------------------------------------------
