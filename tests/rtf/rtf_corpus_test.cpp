@@ -58,6 +58,7 @@ struct Paragraph {
 struct Reading {
     std::vector<Paragraph> paragraphs;
     std::vector<std::pair<int, int>> tables; // rows, columns
+    std::vector<int> tableDepths;            // ours only, for RTF_CORPUS_DUMP: 0 for a table in no other
     int pictures = 0;
     QStringList links;
 };
@@ -249,12 +250,15 @@ QString alignmentName(Qt::Alignment alignment)
     return QStringLiteral("left");
 }
 
-void collectTables(QTextFrame *frame, Reading *out)
+void collectTables(QTextFrame *frame, Reading *out, int depth = 0)
 {
     for (QTextFrame *child : frame->childFrames()) {
-        if (QTextTable *table = qobject_cast<QTextTable *>(child))
+        QTextTable *table = qobject_cast<QTextTable *>(child);
+        if (table) {
             out->tables.emplace_back(table->rows(), table->columns());
-        collectTables(child, out);
+            out->tableDepths.push_back(depth);
+        }
+        collectTables(child, out, depth + (table ? 1 : 0));
     }
 }
 
@@ -292,8 +296,10 @@ Reading readOurs(QTextDocument &document)
             c.bold = format.fontWeight() >= QFont::DemiBold;
             c.italic = format.fontItalic();
             c.underline = format.fontUnderline() || format.underlineStyle() != QTextCharFormat::NoUnderline;
+            // An object's place holds U+FFFC; one that the document itself writes (TextEdit's
+            // attachment mark) is text, as it is in LibreOffice's reading.
             for (char32_t ch : fragment.text().toStdU32String()) {
-                if (ch == QChar::ObjectReplacementCharacter)
+                if (ch == QChar::ObjectReplacementCharacter && format.objectType() != QTextFormat::NoObject)
                     continue;
                 c.ch = ch;
                 chars.push_back(c);
@@ -1001,6 +1007,38 @@ void printSummary(const std::vector<FileResult> &results, const Known &known)
     std::fflush(stdout);
 }
 
+// RTF_CORPUS_DUMP=NAME prints our reading of a document, a line a paragraph with its runs of equal
+// format, to see what the box shows where it disagrees.
+void dump(const Reading &reading)
+{
+    for (std::size_t i = 0; i < reading.paragraphs.size(); ++i) {
+        const Paragraph &p = reading.paragraphs[i];
+        std::string line = std::to_string(i + 1) + " " + p.align.toStdString() + (p.list ? " list" : "") + ":";
+        std::u32string run;
+        for (std::size_t k = 0; k <= p.chars.size(); ++k) {
+            const bool same = k > 0 && k < p.chars.size() && p.chars[k].face == p.chars[k - 1].face
+                && p.chars[k].font == p.chars[k - 1].font && p.chars[k].bold == p.chars[k - 1].bold
+                && p.chars[k].italic == p.chars[k - 1].italic && p.chars[k].underline == p.chars[k - 1].underline;
+            if (k > 0 && !same) {
+                const Char &c = p.chars[k - 1];
+                line += " [" + (c.face + " " + c.font).toStdString() + (c.bold ? " b" : "") + (c.italic ? " i" : "")
+                    + (c.underline ? " u" : "") + "] "
+                    + QString::fromUcs4(run.data(), static_cast<qsizetype>(run.size())).toStdString();
+                run.clear();
+            }
+            if (k < p.chars.size())
+                run.push_back(p.chars[k].ch);
+        }
+        std::printf("%s\n", line.c_str());
+    }
+    std::string tables;
+    for (std::size_t k = 0; k < reading.tables.size(); ++k)
+        tables += " " + std::string(static_cast<std::size_t>(reading.tableDepths[k]), '>') + tableSize(reading.tables[k]);
+    std::printf("tables (> per enclosing table):%s\npictures: %d\nlinks: %s\n", tables.c_str(), reading.pictures,
+                reading.links.join(QLatin1Char(' ')).toStdString().c_str());
+    std::fflush(stdout);
+}
+
 TEST(RtfCorpus, EveryDisagreementWithLibreOfficeHasARecordedReason)
 {
     const QDir corpus(QStringLiteral(RTF_TEST_DATA "/corpus"));
@@ -1024,7 +1062,10 @@ TEST(RtfCorpus, EveryDisagreementWithLibreOfficeHasARecordedReason)
         QString error;
         const bool complete = rtfqt::readRtfInto(&document, bytes, &error);
         EXPECT_TRUE(complete || !document.isEmpty()) << "nothing read: " << error.toStdString();
-        FileResult result = compare(name.toStdString(), ref, readOurs(document));
+        const Reading ours = readOurs(document);
+        if (qEnvironmentVariable("RTF_CORPUS_DUMP") == name)
+            dump(ours);
+        FileResult result = compare(name.toStdString(), ref, ours);
         if (!complete)
             result.notes.push_back("read stopped: " + error.toStdString());
 
