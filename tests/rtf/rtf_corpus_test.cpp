@@ -345,7 +345,8 @@ std::vector<std::pair<std::size_t, std::size_t>> lcs(const std::vector<T> &a, co
 
 // Pairs LibreOffice's paragraphs with ours: first those of equal text (a subsequence, so that one
 // paragraph missing does not shift all later ones), then, between two such, those whose characters
-// mostly agree, so that a paragraph differing by a mark or a word is still compared.
+// mostly agree, so that a paragraph differing by a mark or a word is still compared. Empty
+// paragraphs are too alike to anchor the others: they pair only between anchors.
 std::vector<std::pair<std::size_t, std::size_t>> pairParagraphs(const Reading &ref, const Reading &ours)
 {
     std::vector<QString> a;
@@ -354,20 +355,35 @@ std::vector<std::pair<std::size_t, std::size_t>> pairParagraphs(const Reading &r
         a.push_back(p.key);
     for (const Paragraph &p : ours.paragraphs)
         b.push_back(p.key);
-    const auto anchors = lcs(a, b, [](const QString &x, const QString &y) { return x == y; });
+    const auto anchors = lcs(a, b, [](const QString &x, const QString &y) { return x == y && !x.isEmpty(); });
+    auto alike = [](const QString &x, const QString &y) {
+        if (x.isEmpty() || y.isEmpty())
+            return x.isEmpty() && y.isEmpty();
+        const std::u32string xu = x.toStdU32String();
+        const std::u32string yu = y.toStdU32String();
+        const std::vector<char32_t> xs(xu.begin(), xu.end());
+        const std::vector<char32_t> ys(yu.begin(), yu.end());
+        const std::size_t common = lcs(xs, ys, [](char32_t p, char32_t q) { return p == q; }).size();
+        return 2 * common > std::max(xs.size(), ys.size());
+    };
     std::vector<std::pair<std::size_t, std::size_t>> pairs;
     std::size_t i0 = 0;
     std::size_t j0 = 0;
+    // A short gap is searched whole for its best pairing; a long one, where that would cost a
+    // comparison of every paragraph with every other, pairs each with the next alike within 20.
+    constexpr std::size_t WHOLE_GAP = 2500;
     auto fillGap = [&](std::size_t i1, std::size_t j1) {
+        if ((i1 - i0) * (j1 - j0) <= WHOLE_GAP) {
+            const std::vector<QString> x(a.begin() + static_cast<std::ptrdiff_t>(i0), a.begin() + static_cast<std::ptrdiff_t>(i1));
+            const std::vector<QString> y(b.begin() + static_cast<std::ptrdiff_t>(j0), b.begin() + static_cast<std::ptrdiff_t>(j1));
+            for (const auto &[p, q] : lcs(x, y, alike))
+                pairs.emplace_back(i0 + p, j0 + q);
+            return;
+        }
         std::size_t j = j0;
         for (std::size_t i = i0; i < i1 && j < j1; ++i) {
-            const std::u32string x = a[i].toStdU32String();
             for (std::size_t k = j; k < j1 && k < j + 20; ++k) {
-                const std::u32string y = b[k].toStdU32String();
-                const std::vector<char32_t> xs(x.begin(), x.end());
-                const std::vector<char32_t> ys(y.begin(), y.end());
-                const std::size_t common = lcs(xs, ys, [](char32_t p, char32_t q) { return p == q; }).size();
-                if (2 * common > std::max(xs.size(), ys.size())) {
+                if (alike(a[i], b[k])) {
                     pairs.emplace_back(i, k);
                     j = k + 1;
                     break;
