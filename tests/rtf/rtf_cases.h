@@ -112,6 +112,11 @@ inline const TextCase DOUBLE_BYTE_CASES[] = {
     {"RawBytes", "{\\rtf1\\ansi\\ansicpg932 \x93\xfa\x8c\xea}", "日語\n"},
     {"EscapedLeadRawTrail", "{\\rtf1\\ansi\\ansicpg932 \\'93\xfa}", "日\n"},
     {"RawLeadEscapedTrail", "{\\rtf1\\ansi\\ansicpg932 \x93\\'fa}", "日\n"},
+    // Raw text whose trail bytes are braces and backslashes, unescaped, as doxygen writes it: ボ is
+    // 0x83 0x7B, マ 0x83 0x7D, ソ 0x83 0x5C. An escape after a raw lead may still be its trail.
+    {"RawTrailsThatAreBracesAndBackslashes", "{\\rtf1\\ansi\\ansicpg932 \x83{\x83}\x83\\\x83t \x95\\a{\\b \x83}}\x95\\\\\\par x}",
+     "ボマソフ 表aマ表\nx\n"},
+    {"RawLeadBeforeABraceItCannotPairWith", "{\\rtf1\\ansi\\ansicpg932 a{\xfc}b}", "a\xef\xbf\xbd" "b\n"},
     // Word writes a trail byte in the ASCII range as the character: テスト is \'83e\'83X\'83g.
     {"TrailAsAPlainCharacter", JAPANESE_FONT + "\\'83e\\'83X\\'83g}", "テスト\n"},
     {"TrailAsAnEscapedBackslash", JAPANESE_FONT + "\\'95\\\\}", "表\n"},
@@ -247,6 +252,14 @@ inline void PrintTo(const EventCase &row, std::ostream *out)
 }
 
 inline const EventCase FORMATTING_CASES[] = {
+    // Paragraph borders, told with the paragraph they frame; \pard takes them away, a group's end
+    // does not (they are paragraph state, as tab stops are).
+    {"ParagraphBox", "{\\rtf1\\pard\\box\\brdrs\\brdrw10\\brsp80 boxed\\par\\pard plain\\par}",
+     "[]boxed|B(t:s10sp80 l:s10sp80 b:s10sp80 r:s10sp80)|P[]plain|P|E"},
+    {"ParagraphRuledAboveAndBelow", "{\\rtf1\\pard\\brdrt\\brdrdb\\brdrw15\\brdrcf2\\brdrb\\brdrth\\brdrw30 title\\par}",
+     "[]title|B(t:db15c2 b:th30)|P|E"},
+    {"ParagraphBorderStylesLikeACells", "{\\rtf1\\pard\\brdrl\\brdrdot\\brdrr\\brdrtriple text\\par}", "[]text|B(l:dot r:db)|P|E"},
+    {"ParagraphBordersOutliveTheirGroup", "{\\rtf1\\pard{\\brdrb\\brdrs a}b\\par}", "[]ab|B(b:s)|P|E"},
     {"BoldPushedAndPoppedWithGroups", "{\\rtf1 a{\\b b{\\i c}d}e}", "[]a[b]b[b i]c[b]d[]e|E"},
     {"ZeroParameterTurnsOff", "{\\rtf1\\b a\\b0 b\\i1 c\\i0 d}", "[b]a[]b[i]c[]d|E"},
     {"DelimiterKeepsFollowingText", "{\\rtf1 a\\b.c}", "[]a[b].c|E"},
@@ -368,6 +381,20 @@ inline const TextCase LIST_CASES[] = {
      "    4. a\n    5. b\n"},
     {"OldFormNumbers", "{\\rtf1{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxta .}}uno\\par dos\\par\\pard fin\\par}",
      "    IV. uno\n    V. dos\nfin\n"},
+    // Word's forms: decimal with a leading zero (\levelnfc22), an override that brings a level of
+    // its own, and old-form continuation paragraphs (\pnlvlcont), which carry no number.
+    {"DecimalWithALeadingZero",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc22{\\leveltext\\'03\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+     "\\pard\\ls1 uno\\par dos\\par}",
+     "    01. uno\n    02. dos\n"},
+    {"OverrideWithALevelOfItsOwn",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01*;}}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid2"
+     "\\listoverridecount1{\\lfolevel\\listoverrideformat{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}}\\ls2}}\\pard\\ls2 tres\\par}",
+     "    \xe2\x80\xa2 tres\n"},
+    {"OldFormContinuationHasNoNumber",
+     "{\\rtf1\\pard{\\pntext I.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}uno\\par\\pard{\\*\\pn\\pnlvlcont\\ilvl0\\ls0\\pnrnot0\\pndec}sigue\\par"
+     "\\pard{\\pntext II.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}dos\\par}",
+     "    I. uno\nsigue\n    II. dos\n"},
     {"OldFormBulletInSymbol", "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}uno\\par}", "    • uno\n"},
     {"OldFormTextWins", "{\\rtf1{\\pntext\\f0 b)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta )}}uno\\par}", "    b) uno\n"},
     {"WingdingsMarkerThroughItsOwnTable", "{\\rtf1{\\fonttbl{\\f2\\fcharset2 Wingdings;}}{\\listtext\\f2 \\'a7\\tab}uno\\par}", "    ▪ uno\n"},
@@ -447,21 +474,21 @@ inline const EventCase FIELD_NOTE_CASES[] = {
     {"SymbolWithBadNumberShowsNothing", "{\\rtf1{\\field{\\*\\fldinst SYMBOL x1}{\\fldrslt}}a}", "[]a|E"},
     {"FootnoteWithAutomaticMarks",
      "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n\\par}b}",
-     "[]a[super]1|FN1:[super]1[] n|P|/N[]b|E"},
-    {"NoteInsideTheMarksGroup", "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn n}}b}", "[]a[super]1|FN1:[super]1n|/N[]b|E"},
+     "[]a[super]1|Nf1:[super]1[] n|P|/N[]b|E"},
+    {"NoteInsideTheMarksGroup", "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn n}}b}", "[]a[super]1|Nf1:[super]1n|/N[]b|E"},
     {"EndnotesNumberedApartInLowerRoman",
      "{\\rtf1\\aftnnrlc{\\chftn}{\\footnote\\ftnalt e}{\\chftn}{\\footnote f}{\\chftn}{\\footnote \\ftnalt g}}",
-     "[]i|ENi:[]e|/N[]1|FN1:[]f|/N[]ii|ENii:[]g|/N|E"},
+     "[]i|Nei:[]e|/N[]1|Nf1:[]f|/N[]ii|Neii:[]g|/N|E"},
     {"NumberingStylesAndFirstNumbers",
      "{\\rtf1\\ftnnauc\\ftnstart3\\aftnnruc\\aftnstart4{\\chftn}{\\footnote a}{\\chftn}{\\footnote\\ftnalt b}}",
-     "[]C|FNC:[]a|/N[]IV|ENIV:[]b|/N|E"},
-    {"CustomMarkIsTheDocumentsText", "{\\rtf1 a{\\super *}{\\footnote{\\super *} n}}", "[]a[super]*|FN1:[super]*[] n|/N|E"},
-    {"FootnoteInsideFootnoteJoinsIt", "{\\rtf1{\\footnote a{\\footnote b}c}d}", "|FN1:[]abc|/N[]d|E"},
+     "[]C|NfC:[]a|/N[]IV|NeIV:[]b|/N|E"},
+    {"CustomMarkIsTheDocumentsText", "{\\rtf1 a{\\super *}{\\footnote{\\super *} n}}", "[]a[super]*|Nf1:[super]*[] n|/N|E"},
+    {"FootnoteInsideFootnoteJoinsIt", "{\\rtf1{\\footnote a{\\footnote b}c}d}", "|Nf1:[]abc|/N[]d|E"},
     {"MarkOutsideAnyNoteShowsNothing", "{\\rtf1 a\\chftn b}", "[]ab|E"},
     {"NoteInTableCellKeepsTheRow",
-     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|D1[1]|R1:[]a|FN1:[]n|P|/N[]b|C|D1[1]|/R|E"},
-    {"NoteInsideLink", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote n}b}}}", "|Ax:[]a|FN1:[]n|/N[]b|/A|E"},
-    {"NoteLeftOpenIsClosedAtTheEnd", "{\\rtf1 a{\\footnote n", "[]a|FN1:[]n|/N|E"},
+     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|D1[1]|R1:[]a|Nf1:[]n|P|/N[]b|C|D1[1]|/R|E"},
+    {"NoteInsideLink", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote n}b}}}", "|Ax:[]a|Nf1:[]n|/N[]b|/A|E"},
+    {"NoteLeftOpenIsClosedAtTheEnd", "{\\rtf1 a{\\footnote n", "[]a|Nf1:[]n|/N|E"},
 };
 
 // Errors: a value with the offset, and what came before is still delivered

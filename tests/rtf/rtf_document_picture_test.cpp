@@ -2,6 +2,7 @@
 // QTextDocument with one image resource of the picture's size, shown at the document's size, and
 // damaged pictures are left out with the text around them intact. Runs on the offscreen platform.
 #include "rtfdocument.h"
+#include "rtfunits.h"
 
 #include <QFile>
 #include <QImage>
@@ -84,7 +85,7 @@ const WriterPicture WRITER_PICTURES[] = {
     {"LibreOfficePng", "lo-image-png.rtf", {120, 80}, {144, 96}, true},
     {"LibreOfficeFloatingPng", "lo-image-float.rtf", {120, 80}, {144, 96}, true},
     {"LibreOfficeJpeg", "lo-image-jpeg.rtf", {160, 120}, {192, 144}, false},
-    {"AbiWordPng", "abw-image.rtf", {120, 80}, {2400 / 15.0, 1583 / 15.0}, true},
+    {"AbiWordPng", "abw-image.rtf", {120, 80}, {2400.0 / rtf::TWIPS_PER_PIXEL, 1583.0 / rtf::TWIPS_PER_PIXEL}, true},
     {"PandocPng", "pandoc-image.rtf", {120, 80}, {144, 96}, true},
     {"WmfWithBitmap", "hand-wmf-bitmap.rtf", {120, 80}, {120, 80}, true},
     {"WmfVectorDrawnAtItsGoalSize", "hand-wmf-vector.rtf", {192, 96}, {192, 96}, false},
@@ -196,8 +197,8 @@ TEST_P(DamagedPictures, AreLeftOutWithTheTextAroundThemIntact)
         // Never empty, never beyond the picture unit's bound of 2^24 twips a side.
         EXPECT_GT(found.front().format.width(), 0);
         EXPECT_GT(found.front().format.height(), 0);
-        EXPECT_LE(found.front().format.width(), (1 << 24) / 15.0);
-        EXPECT_LE(found.front().format.height(), (1 << 24) / 15.0);
+        EXPECT_LE(found.front().format.width(), double{1 << 24} / rtf::TWIPS_PER_PIXEL);
+        EXPECT_LE(found.front().format.height(), double{1 << 24} / rtf::TWIPS_PER_PIXEL);
     }
     EXPECT_EQ(document.toPlainText(), expected);
 }

@@ -381,6 +381,8 @@ std::string describeDefinition(const rtf::RowDefinition &row)
            + border("rh", row.horizontal) + border("rv", row.vertical);
     if (row.padding[1] >= 0)
         out += " padl" + std::to_string(row.padding[1]);
+    if (row.height)
+        out += " h" + std::to_string(row.height);
     for (const rtf::CellDefinition &cell : row.cells) {
         out += " | " + std::to_string(cell.boundary);
         out += border("top", cell.top) + border("left", cell.left) + border("bottom", cell.bottom) + border("right", cell.right);
@@ -398,6 +400,11 @@ std::string describeDefinition(const rtf::RowDefinition &row)
             out += " mid";
         if (cell.alignment == rtf::CellAlignment::Bottom)
             out += " bottom";
+        static const char *const PADS[] = {" padt", " padl", " padb", " padr"};
+        for (int side = 0; side < 4; ++side) {
+            if (cell.padding[side] >= 0)
+                out += PADS[side] + std::to_string(cell.padding[side]);
+        }
     }
     return out;
 }
@@ -441,6 +448,11 @@ const DefinitionCase DEFINITION_CASES[] = {
     {"NestedDefinitionKeptApartFromTheOuterOne",
      "\\trowd\\cellx5000\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\clcbpat1\\cellx900\\nestrow}\\itap1\\cell\\row",
      "left0 gap0 | 5000"},
+    // \trrh: at least when positive, exactly when negative. Word writes \clpadt for the left side
+    // and \clpadl for the top.
+    {"RowHeightAndCellPadding", "\\trowd\\trrh-567\\clpadl100\\clpadt200\\clpadb300\\clpadr400\\cellx1000\\trrh400\\cellx2000\\intbl\\cell\\cell\\row",
+     "left0 gap0 h400 | 1000 padt100 padl200 padb300 padr400 | 2000"},
+    {"BorderSpacing", "\\trowd\\clbrdrt\\brdrs\\brsp40\\cellx1000\\intbl\\cell\\row", "left0 gap0 | 1000 top:s"},
     {"CellsAreBounded", "\\trowd" + repeat("\\cellx10", 1200) + "\\intbl\\cell\\row", "left0 gap0" + repeat(" | 10", 1000)},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Definitions, testing::ValuesIn(DEFINITION_CASES), rowName<DefinitionCase>);

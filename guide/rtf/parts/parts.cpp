@@ -91,102 +91,109 @@ public:
 
     int font(const FontEntry &entry) override
     {
-        add(Kind::Font, m_fonts.size());
+        add(Kind::font, m_fonts.size());
         m_fonts.push_back(entry);
         return full() ? 1 : 0;
     }
     int colorTable(const std::vector<Color> &colors) override
     {
-        add(Kind::Colors, m_colorTables.size());
+        add(Kind::colorTable, m_colorTables.size());
         m_colorTables.push_back(colors);
         return full() ? 1 : 0;
     }
     int text(std::string_view utf8, const CharProps &props) override
     {
-        add(Kind::Text, charsIndex(props), utf8.size());
+        add(Kind::text, charsIndex(props), utf8.size());
         m_text.append(utf8);
         return full() ? 1 : 0;
     }
     int lineBreak(const CharProps &props) override
     {
-        add(Kind::Line, charsIndex(props));
+        add(Kind::lineBreak, charsIndex(props));
         return full() ? 1 : 0;
     }
     int paragraphEnd(const ParaProps &props) override
     {
-        add(Kind::Paragraph, paraIndex(props));
+        add(Kind::paragraphEnd, paraIndex(props));
         return full() ? 1 : 0;
     }
     int rowStart(int cells) override
     {
-        add(Kind::RowStart, static_cast<std::size_t>(cells));
+        add(Kind::rowStart, static_cast<std::size_t>(cells));
         return full() ? 1 : 0;
     }
     int cellEnd(const ParaProps &props) override
     {
-        add(Kind::Cell, paraIndex(props));
+        add(Kind::cellEnd, paraIndex(props));
         return full() ? 1 : 0;
     }
     int rowEnd() override
     {
-        add(Kind::RowEnd, 0);
+        add(Kind::rowEnd, 0);
         return full() ? 1 : 0;
     }
     int rowDefinition(const RowDefinition &row) override
     {
-        add(Kind::RowDefinition, m_rows.size());
+        add(Kind::rowDefinition, m_rows.size());
         m_rows.push_back(row);
         return full() ? 1 : 0;
     }
     int end(const ParaProps &props) override
     {
-        add(Kind::End, paraIndex(props));
+        add(Kind::end, paraIndex(props));
         return full() ? 1 : 0;
     }
     int list(const ListDefinition &definition) override
     {
-        add(Kind::List, m_lists.size());
+        add(Kind::list, m_lists.size());
         m_lists.push_back(definition);
         return full() ? 1 : 0;
     }
     int listItem(const ListItem &item) override
     {
-        add(Kind::ListItem, m_items.size());
+        add(Kind::listItem, m_items.size());
         m_items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
         return full() ? 1 : 0;
     }
     int linkStart(std::string_view target) override
     {
-        add(Kind::LinkStart, m_strings.size(), target.size());
+        add(Kind::linkStart, m_strings.size(), target.size());
         m_strings.emplace_back(target);
         return full() ? 1 : 0;
     }
     int linkEnd() override
     {
-        add(Kind::LinkEnd, 0);
+        add(Kind::linkEnd, 0);
         return full() ? 1 : 0;
     }
     int noteStart(NoteKind kind, std::string_view mark) override
     {
-        add(Kind::NoteStart, m_strings.size(), static_cast<std::size_t>(kind));
+        add(Kind::noteStart, m_strings.size(), static_cast<std::size_t>(kind));
         m_strings.emplace_back(mark);
         return full() ? 1 : 0;
     }
     int noteEnd() override
     {
-        add(Kind::NoteEnd, 0);
+        add(Kind::noteEnd, 0);
         return full() ? 1 : 0;
     }
     int tabStops(const std::vector<TabStop> &stops) override
     {
         if (m_tabLists.empty() || m_tabLists.back() != stops)
             m_tabLists.push_back(stops);
-        add(Kind::TabStops, m_tabLists.size() - 1);
+        add(Kind::tabStops, m_tabLists.size() - 1);
+        return full() ? 1 : 0;
+    }
+    int paragraphBorders(const ParagraphBorders &borders) override
+    {
+        if (m_borders.empty() || m_borders.back() != borders)
+            m_borders.push_back(borders);
+        add(Kind::paragraphBorders, m_borders.size() - 1);
         return full() ? 1 : 0;
     }
     int picture(const PictureInfo &info, std::string_view data) override
     {
-        add(Kind::Picture, m_pictures.size(), data.size());
+        add(Kind::picture, m_pictures.size(), data.size());
         m_pictures.push_back(info);
         m_pictureData.append(data);
         return full() ? 1 : 0;
@@ -201,61 +208,64 @@ public:
         for (const Event &event : m_events) {
             int value = 0;
             switch (event.kind) {
-            case Kind::Font:
+            case Kind::font:
                 value = handler.font(m_fonts[event.index]);
                 break;
-            case Kind::Colors:
+            case Kind::colorTable:
                 value = handler.colorTable(m_colorTables[event.index]);
                 break;
-            case Kind::Text:
+            case Kind::text:
                 value = handler.text(std::string_view(m_text).substr(text, event.size), m_chars[event.index]);
                 text += event.size;
                 break;
-            case Kind::Line:
+            case Kind::lineBreak:
                 value = handler.lineBreak(m_chars[event.index]);
                 break;
-            case Kind::Paragraph:
+            case Kind::paragraphEnd:
                 value = handler.paragraphEnd(m_paras[event.index]);
                 break;
-            case Kind::RowStart:
+            case Kind::rowStart:
                 value = handler.rowStart(static_cast<int>(event.index));
                 break;
-            case Kind::Cell:
+            case Kind::cellEnd:
                 value = handler.cellEnd(m_paras[event.index]);
                 break;
-            case Kind::RowEnd:
+            case Kind::rowEnd:
                 value = handler.rowEnd();
                 break;
-            case Kind::End:
+            case Kind::end:
                 value = handler.end(m_paras[event.index]);
                 break;
-            case Kind::RowDefinition:
+            case Kind::rowDefinition:
                 value = handler.rowDefinition(m_rows[event.index]);
                 break;
-            case Kind::List:
+            case Kind::list:
                 value = handler.list(m_lists[event.index]);
                 break;
-            case Kind::ListItem: {
+            case Kind::listItem: {
                 const KeptItem &kept = m_items[event.index];
                 value = handler.listItem({kept.list, kept.level, kept.marker, kept.markerProps});
                 break;
             }
-            case Kind::LinkStart:
+            case Kind::linkStart:
                 value = handler.linkStart(m_strings[event.index]);
                 break;
-            case Kind::LinkEnd:
+            case Kind::linkEnd:
                 value = handler.linkEnd();
                 break;
-            case Kind::NoteStart:
+            case Kind::noteStart:
                 value = handler.noteStart(static_cast<NoteKind>(event.size), m_strings[event.index]);
                 break;
-            case Kind::NoteEnd:
+            case Kind::noteEnd:
                 value = handler.noteEnd();
                 break;
-            case Kind::TabStops:
+            case Kind::tabStops:
                 value = handler.tabStops(m_tabLists[event.index]);
                 break;
-            case Kind::Picture:
+            case Kind::paragraphBorders:
+                value = handler.paragraphBorders(m_borders[event.index]);
+                break;
+            case Kind::picture:
                 value = handler.picture(m_pictures[event.index], std::string_view(m_pictureData).substr(pictureData, event.size));
                 pictureData += event.size;
                 break;
@@ -271,8 +281,8 @@ public:
     }
 
 private:
-    enum class Kind : std::uint8_t { Font, Colors, Text, Line, Paragraph, RowStart, Cell, RowEnd, End, TabStops,
-                                     LinkStart, LinkEnd, NoteStart, NoteEnd, List, ListItem, RowDefinition, Picture };
+    // Each event is kept under its name; replay() switches over every name, with no default.
+    using Kind = rtf::Event;
     struct KeptItem {
         int list;
         int level;
@@ -326,9 +336,12 @@ private:
     std::vector<KeptItem> m_items;
     std::vector<std::string> m_strings;   // links' targets and notes' marks
     std::vector<std::vector<TabStop>> m_tabLists;   // each list once for a stretch of paragraphs that share it
+    std::vector<ParagraphBorders> m_borders;   // each once for a stretch of paragraphs that share them
     std::vector<PictureInfo> m_pictures;
     std::string m_pictureData;   // the data of the pictures, one after another
 };
+// Every event is kept: one the recorder had no function for would be lost when its part is told.
+static_assert(declaresEveryEvent<Recorder>);
 
 // What reading up to the part's start tells: nothing. It wants the properties the true handler
 // wants, so that runs are cut as they would be for it.

@@ -27,6 +27,8 @@ const char *formatName(rtf::ImageFormat format)
         return "JPEG";
     case rtf::ImageFormat::Bmp:
         return "BMP";
+    case rtf::ImageFormat::Gif:
+        return "GIF";
     }
     return nullptr;
 }

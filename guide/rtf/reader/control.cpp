@@ -383,6 +383,8 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return destinationWord(word.action);
     case Action::PictureProperty:
         return true;   // outside a \pict, which reads its own words
+    case Action::ShapeLayout:
+        return shapeLayout(word, token);
     case Action::Par:
     case Action::Line:
     case Action::Tab:
@@ -395,6 +397,10 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return rowProperty(word, token);
     case Action::BorderSide:
         return borderSide(word);
+    case Action::BorderProperty:
+        return borderProperty(word, token);
+    case Action::CellPadding:
+        return cellPadding(word, token);
     case Action::RowPadding:
         return rowPadding(word, token);
     case Action::RowDefinition:

@@ -93,9 +93,9 @@ bool Reader::formatWord(const Word &word, const Token &token)
 // Tells the handler the tab stops of the paragraph about to end, when it has any.
 bool Reader::deliverTabStops()
 {
-    if (m_state.tabStops.empty())
-        return true;
-    return goOnAfter(m_handler->tabStops(m_state.tabStops));
+    if (!m_state.tabStops.empty() && !goOnAfter(m_handler->tabStops(m_state.tabStops)))
+        return false;
+    return !m_state.paragraphBorders.any() || goOnAfter(m_handler->paragraphBorders(m_state.paragraphBorders));
 }
 
 } // namespace rtf::detail

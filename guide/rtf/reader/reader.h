@@ -17,12 +17,15 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace rtf::detail {
+
+class PictureData;   // the data of the picture being read (pictures.cpp)
 
 inline constexpr std::uint8_t HIDDEN_TEXT = 1;
 inline constexpr std::uint8_t HIDDEN_DELETED = 2;
@@ -154,6 +157,9 @@ struct ReaderState {
     BorderTarget borderTarget = BorderTarget::None;   // the side the border words describe (rows.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
     bool shapeTextTold = false;       // ... or the text of its text box
+    std::uint8_t shapeWrap = 0;       // \shpwr of the shape being read: how text goes around it
+    std::uint8_t shapeWrapSide = 0;   // \shpwrk
+    std::uint8_t shapePosition = 0;   // its posh property: 1 left, 2 centred, 3 right
 
     ListReading lists;
 
@@ -171,6 +177,7 @@ struct ReaderState {
     // The tab stops of the paragraph being read, kept here rather than in the group state, which
     // is copied at every '{'; \pard clears them. `tab` gathers the kind and leader of the next.
     std::vector<TabStop> tabStops;
+    ParagraphBorders paragraphBorders;    // like the tab stops, paragraph state that \pard resets
     TabStop tab;
 
     bool operator==(const ReaderState &) const = default;
@@ -270,6 +277,7 @@ private:
     // the pages without a single-byte table: double-byte pages and symbol fonts (text.cpp)
     void otherPageByte(int page, unsigned char b);
     void trailByte(int page, unsigned char b);
+    void takeRawTrail();
     void endLeadByte(const Token &token);
     char32_t privateUseCharacter(char32_t cp);
     static void readFontAsSymbolFont(FontEntry &font);
@@ -313,6 +321,9 @@ private:
     // table rows (rows.cpp)
     bool rowProperty(const Word &word, const Token &token);
     bool borderSide(const Word &word);
+    bool borderProperty(const Word &word, const Token &token);
+    bool cellPadding(const Word &word, const Token &token);
+    std::span<Border> bordersBeingWritten();
     bool rowPadding(const Word &word, const Token &token);
     bool nestedTableWord(Action action);
     bool endCellOrRow(bool cell, int depth);
@@ -331,6 +342,9 @@ private:
     bool listWord(const Word &word, const Token &token);
     bool closeListGroup();
     bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
+    bool finishOverride();
+    bool finishPn();
+    ListLevel pnListLevel() const;
     bool listByte(unsigned char b);
     bool listUnicode(std::int32_t value);
     void listCodePoint(char32_t cp);
@@ -362,8 +376,12 @@ private:
 
     // pictures (pictures.cpp)
     bool readPicture();
+    bool readPictureGroup(PictureInfo &info, PictureData &data);
+    bool pictureWordAt(std::size_t &p, bool own, PictureInfo &info, PictureData &data);
+    bool tellPicture(Destination destination, PictureInfo &info, std::string_view data);
     bool skipPictureAlternative();
     bool shapeWord(Action action);
+    bool shapeLayout(const Word &word, const Token &token);
 
     Tokenizer m_tokenizer;
     Handler *m_handler;
@@ -508,6 +526,7 @@ RTF_ALWAYS_INLINE bool Reader::setFormatting(Action action, bool has, std::int32
     case Action::Pard:
         para = ParaProps{};
         m_state.tabStops.clear();
+        m_state.paragraphBorders = ParagraphBorders{};
         m_state.tab = TabStop{};
         return true;
     case Action::AlignLeft:

@@ -5,47 +5,84 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace rtf::detail {
 
 namespace {
 
-Border *borderFor(BorderTarget target, RowDefinition &row, CellDefinition &cell)
-{
-    switch (target) {
-    case BorderTarget::None: return nullptr;
-    case BorderTarget::CellTop: return &cell.top;
-    case BorderTarget::CellLeft: return &cell.left;
-    case BorderTarget::CellBottom: return &cell.bottom;
-    case BorderTarget::CellRight: return &cell.right;
-    case BorderTarget::RowTop: return &row.top;
-    case BorderTarget::RowLeft: return &row.left;
-    case BorderTarget::RowBottom: return &row.bottom;
-    case BorderTarget::RowRight: return &row.right;
-    case BorderTarget::RowInner: return &row.horizontal;
-    case BorderTarget::RowInnerVertical: return &row.vertical;
-    }
-    return nullptr;
-}
-
-BorderStyle borderStyle(RowProperty word)
+BorderStyle borderStyle(BorderWord word)
 {
     switch (word) {
-    case RowProperty::BorderSingle: return BorderStyle::Single;
-    case RowProperty::BorderDouble: return BorderStyle::Double;
-    case RowProperty::BorderThick: return BorderStyle::Thick;
-    case RowProperty::BorderDotted: return BorderStyle::Dotted;
-    case RowProperty::BorderDashed: return BorderStyle::Dashed;
+    case BorderWord::Single: return BorderStyle::Single;
+    case BorderWord::Double: return BorderStyle::Double;
+    case BorderWord::Thick: return BorderStyle::Thick;
+    case BorderWord::Dotted: return BorderStyle::Dotted;
+    case BorderWord::Dashed: return BorderStyle::Dashed;
     default: return BorderStyle::None;
+    }
+}
+
+void setBorder(Border &border, BorderWord word, bool has, std::int32_t param)
+{
+    switch (word) {
+    case BorderWord::Width:
+        border.width = std::clamp<std::int32_t>(has ? param : 0, 0, MAX_TWIPS);
+        return;
+    case BorderWord::Color:
+        border.color = colorIndex(has, param);
+        return;
+    case BorderWord::Space:
+        border.space = std::clamp<std::int32_t>(has ? param : 0, 0, MAX_TWIPS);
+        return;
+    default:
+        border.style = borderStyle(word);
+        return;
     }
 }
 
 } // namespace
 
-// \clbrdrt, \trbrdrl and the like: the side the border words after it describe.
+// The sides the border words describe now: one, the four of a \box, or none.
+std::span<Border> Reader::bordersBeingWritten()
+{
+    RowDefinition &row = definitionBeingWritten();
+    CellDefinition &cell = m_state.cell;
+    ParagraphBorders &paragraph = m_state.paragraphBorders;
+    const auto one = [](Border &border) { return std::span<Border>(&border, 1); };
+    switch (m_state.borderTarget) {
+    case BorderTarget::None: return {};
+    case BorderTarget::CellTop: return one(cell.top);
+    case BorderTarget::CellLeft: return one(cell.left);
+    case BorderTarget::CellBottom: return one(cell.bottom);
+    case BorderTarget::CellRight: return one(cell.right);
+    case BorderTarget::RowTop: return one(row.top);
+    case BorderTarget::RowLeft: return one(row.left);
+    case BorderTarget::RowBottom: return one(row.bottom);
+    case BorderTarget::RowRight: return one(row.right);
+    case BorderTarget::RowInner: return one(row.horizontal);
+    case BorderTarget::RowInnerVertical: return one(row.vertical);
+    case BorderTarget::ParagraphTop: return one(paragraph.top);
+    case BorderTarget::ParagraphLeft: return one(paragraph.left);
+    case BorderTarget::ParagraphBottom: return one(paragraph.bottom);
+    case BorderTarget::ParagraphRight: return one(paragraph.right);
+    case BorderTarget::ParagraphBox: return std::span<Border>(&paragraph.top, 4);
+    }
+    return {};
+}
+
+// \clbrdrt, \trbrdrl, \brdrb, \box and the like: the side the border words after it describe.
 bool Reader::borderSide(const Word &word)
 {
     m_state.borderTarget = static_cast<BorderTarget>(word.value);
+    return true;
+}
+
+// \brdrs, \brdrw, \brsp and the like: the style, width, colour or spacing of the side named last.
+bool Reader::borderProperty(const Word &word, const Token &token)
+{
+    for (Border &border : bordersBeingWritten())
+        setBorder(border, static_cast<BorderWord>(word.value), token.hasParameter, token.parameter);
     return true;
 }
 
@@ -53,6 +90,14 @@ bool Reader::borderSide(const Word &word)
 bool Reader::rowPadding(const Word &word, const Token &token)
 {
     definitionBeingWritten().padding[static_cast<std::size_t>(word.value)] = std::clamp<std::int32_t>(token.hasParameter ? token.parameter : 0, 0, MAX_TWIPS);
+    return true;
+}
+
+// \clpadt, \clpadl, \clpadb, \clpadr: the cell's padding on one side (the word table has put
+// Word's left and top where they belong).
+bool Reader::cellPadding(const Word &word, const Token &token)
+{
+    m_state.cell.padding[static_cast<std::size_t>(word.value)] = std::clamp<std::int32_t>(token.hasParameter ? token.parameter : 0, 0, MAX_TWIPS);
     return true;
 }
 
@@ -81,22 +126,8 @@ bool Reader::rowProperty(const Word &word, const Token &token)
     case RowProperty::RowAlignRight:
         row.alignment = Alignment::Right;
         return true;
-    case RowProperty::BorderSingle:
-    case RowProperty::BorderDouble:
-    case RowProperty::BorderThick:
-    case RowProperty::BorderDotted:
-    case RowProperty::BorderDashed:
-    case RowProperty::BorderNone:
-        if (Border *border = borderFor(m_state.borderTarget, row, cell))
-            border->style = borderStyle(what);
-        return true;
-    case RowProperty::BorderWidth:
-        if (Border *border = borderFor(m_state.borderTarget, row, cell))
-            border->width = std::clamp<std::int32_t>(param, 0, MAX_TWIPS);
-        return true;
-    case RowProperty::BorderColor:
-        if (Border *border = borderFor(m_state.borderTarget, row, cell))
-            border->color = colorIndex(token.hasParameter, param);
+    case RowProperty::RowHeight:
+        row.height = clampTwips(param);
         return true;
     case RowProperty::CellBackground:
         cell.background = colorIndex(token.hasParameter, param);

@@ -39,6 +39,32 @@ void Reader::trailByte(int page, unsigned char b)
         codePoint(b);
 }
 
+// A lead byte that ended raw text. Writers that write a double-byte page's text as raw bytes
+// (doxygen does) do not escape a trail byte that is a brace or a backslash (ボ is 0x83 0x7B, マ
+// 0x83 0x7D, ソ 0x83 0x5C), and Windows reads it as the trail, as LibreOffice does: the byte after the
+// lead is taken as its trail whatever it is, unless it starts an escape that may itself be the trail
+// (\\, \{, \}, \'hh).
+void Reader::takeRawTrail()
+{
+    const std::string_view input = m_tokenizer.input();
+    const std::size_t p = m_tokenizer.position();
+    if (p >= input.size())
+        return;
+    const char next = input[p];
+    if (next == '\\') {
+        const char after = p + 1 < input.size() ? input[p + 1] : '\0';
+        if (p + 1 >= input.size() || after == '\\' || after == '{' || after == '}' || after == '\'')
+            return;
+    } else if (next != '{' && next != '}') {
+        return;
+    }
+    const int page = codePage();
+    if (!isDoubleByteCodePage(page) || decodeDoubleByte(page, m_state.leadByte, static_cast<unsigned char>(next)) == 0xFFFD)
+        return;
+    trailByte(page, static_cast<unsigned char>(next));
+    m_tokenizer.setPosition(p + 1);
+}
+
 // A token other than text or a \'hh after a lead byte: the lead's character is cut off and becomes
 // U+FFFD, before the token changes anything (a closing brace, a font). The escaped \\, \{ and \}
 // are text bytes and may still be the trail.

@@ -59,9 +59,10 @@ enum class Action : std::uint8_t {
     LineSpacing, LineMultiple, TabPosition, BarTab, TabKindWord, TabLeaderWord,
     ShadingBackground, ShadingPattern, Shading,
     // breaks, and the rows of tables: their ends, their definition's words (value of RowProperty:
-    // a RowProperty; of BorderSide: the BorderTarget; of RowPadding: the side, top-left-bottom-right)
+    // a RowProperty; of BorderSide: the BorderTarget; of BorderProperty: a BorderWord; of RowPadding
+    // and CellPadding: the side, top-left-bottom-right)
     Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow, NestTableProps,
-    RowProperty, BorderSide, RowPadding,
+    RowProperty, BorderSide, BorderProperty, RowPadding, CellPadding,
     // special characters and Unicode
     Character, Unicode, UnicodeSkip, Binary,
     // lists: the words that set a value (value: a ListWordKind)
@@ -69,7 +70,7 @@ enum class Action : std::uint8_t {
     NoteMark,
     // pictures (value of PictureProperty: a PictureWord) and the shapes around them
     Picture, PictureProperty, ShapePicture, NonShapePicture, Shape, ShapeInstructions, ShapeProperty, ShapeValue, ShapeResult,
-    ShapeText, ObjectResult,
+    ShapeText, ObjectResult, ShapeLayout,
 };
 
 // How the reader's loops treat a word.
@@ -104,17 +105,21 @@ struct Word {
 // What a RowProperty word sets: the row definition's words, the cell's (before its \cellx), the
 // border words that follow a side (BorderSide), and the paragraph's table depth (\itap).
 enum class RowProperty : std::uint8_t {
-    RowLeft, RowGap, RowAlignLeft, RowAlignCenter, RowAlignRight,
-    BorderSingle, BorderDouble, BorderThick, BorderDotted, BorderDashed, BorderNone, BorderWidth, BorderColor,
+    RowLeft, RowGap, RowAlignLeft, RowAlignCenter, RowAlignRight, RowHeight,
     CellBackground, CellPattern, CellShading, CellMergeFirst, CellMerged, CellVMergeFirst, CellVMerged,
     CellTop, CellCenter, CellBottom, Nesting,
 };
 
-// The side that \brdrs, \brdrw, \brdrcf and the like describe: the one named last.
+// The side that \brdrs, \brdrw, \brdrcf and the like describe: the one named last. ParagraphBox
+// (\box) is all four sides of the paragraph.
 enum class BorderTarget : std::uint8_t {
     None, CellTop, CellLeft, CellBottom, CellRight,
     RowTop, RowLeft, RowBottom, RowRight, RowInner, RowInnerVertical,
+    ParagraphTop, ParagraphLeft, ParagraphBottom, ParagraphRight, ParagraphBox,
 };
+
+// What a BorderProperty word says of the side named last: its style, width, colour or spacing.
+enum class BorderWord : std::uint8_t { Single, Double, Thick, Dotted, Dashed, None, Width, Color, Space };
 
 // What a PictureProperty word says about the picture of its \pict group.
 enum class PictureWord : std::uint8_t {
@@ -149,16 +154,30 @@ inline constexpr Word WORDS[] = {
     {"bkmkend", Action::SkipDestination, WordKind::Group},
     {"bkmkstart", Action::SkipDestination, WordKind::Group},
     {"blue", Action::Blue, WordKind::Step},
-    {"brdrcf", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderColor)},
-    {"brdrdash", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderDashed)},
-    {"brdrdashsm", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderDashed)},
-    {"brdrdb", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderDouble)},
-    {"brdrdot", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderDotted)},
-    {"brdrhair", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderSingle)},
-    {"brdrnone", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderNone)},
-    {"brdrs", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderSingle)},
-    {"brdrth", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderThick)},
-    {"brdrw", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::BorderWidth)},
+    {"box", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::ParagraphBox)},
+    {"brdrb", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::ParagraphBottom)},
+    {"brdrcf", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Color)},
+    {"brdrdash", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Dashed)},
+    {"brdrdashd", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Dashed)},
+    {"brdrdashsm", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Dashed)},
+    {"brdrdb", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Double)},
+    {"brdrdot", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Dotted)},
+    {"brdremboss", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Single)},
+    {"brdrengrave", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Single)},
+    {"brdrhair", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Single)},
+    {"brdrl", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::ParagraphLeft)},
+    {"brdrnone", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::None)},
+    {"brdrr", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::ParagraphRight)},
+    {"brdrs", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Single)},
+    {"brdrsh", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Single)},
+    {"brdrt", Action::BorderSide, WordKind::Step, static_cast<int>(BorderTarget::ParagraphTop)},
+    {"brdrth", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Thick)},
+    {"brdrthtnsg", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Double)},
+    {"brdrtnthsg", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Double)},
+    {"brdrtriple", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Double)},
+    {"brdrw", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Width)},
+    {"brdrwavy", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Single)},
+    {"brsp", Action::BorderProperty, WordKind::Step, static_cast<int>(BorderWord::Space)},
     {"bullet", Action::Character, WordKind::Step, 0x2022},
     {"buptim", Action::SkipDestination, WordKind::Group},
     {"caps", Action::Caps, WordKind::Step},
@@ -179,6 +198,10 @@ inline constexpr Word WORDS[] = {
     {"clcfpat", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::CellPattern)},
     {"clmgf", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::CellMergeFirst)},
     {"clmrg", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::CellMerged)},
+    {"clpadb", Action::CellPadding, WordKind::Step, 2},
+    {"clpadl", Action::CellPadding, WordKind::Step, 0},
+    {"clpadr", Action::CellPadding, WordKind::Step, 3},
+    {"clpadt", Action::CellPadding, WordKind::Step, 1},
     {"clshdng", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::CellShading)},
     {"clvertalb", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::CellBottom)},
     {"clvertalc", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::CellCenter)},
@@ -345,6 +368,7 @@ inline constexpr Word WORDS[] = {
     {"pnlvl", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnLevel)},
     {"pnlvlblt", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnBullet)},
     {"pnlvlbody", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnBody)},
+    {"pnlvlcont", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnContinue)},
     {"pnseclvl", Action::SkipDestination, WordKind::Group},
     {"pnstart", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnStart)},
     {"pntext", Action::ListDestination, WordKind::Group, static_cast<int>(Destination::ListText)},
@@ -386,6 +410,8 @@ inline constexpr Word WORDS[] = {
     {"shppict", Action::ShapePicture, WordKind::Group},
     {"shprslt", Action::ShapeResult, WordKind::Group},
     {"shptxt", Action::ShapeText, WordKind::Group},
+    {"shpwr", Action::ShapeLayout, WordKind::Step, 0},
+    {"shpwrk", Action::ShapeLayout, WordKind::Step, 1},
     {"sl", Action::LineSpacing, WordKind::Step},
     {"slmult", Action::LineMultiple, WordKind::Step},
     {"sn", Action::SkipDestination, WordKind::Group},
@@ -429,6 +455,7 @@ inline constexpr Word WORDS[] = {
     {"trqc", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::RowAlignCenter)},
     {"trql", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::RowAlignLeft)},
     {"trqr", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::RowAlignRight)},
+    {"trrh", Action::RowProperty, WordKind::Step, static_cast<int>(RowProperty::RowHeight)},
     {"tx", Action::TabPosition, WordKind::Step},
     {"txe", Action::SkipDestination, WordKind::Group},
     {"u", Action::Unicode, WordKind::Step},
@@ -547,14 +574,19 @@ constexpr bool sortedByName(std::span<const Word> words)
 }
 static_assert(sortedByName(WORDS), "WORDS is sorted by name, each name once");
 
-// A word's kind belongs to its action: the loops decide by the kind, the steps by the action.
+// A word's kind belongs to its action: the loops decide by the kind, the steps by the action. Each
+// word is compared with the first of its action (a linear walk, within every compiler's budget
+// for evaluating constants).
 constexpr bool kindsAgree(std::span<const Word> words)
 {
-    for (const Word &a : words) {
-        for (const Word &b : words) {
-            if (a.action == b.action && a.kind != b.kind)
-                return false;
-        }
+    std::array<int, 256> kindOfAction{};
+    kindOfAction.fill(-1);
+    for (const Word &word : words) {
+        int &kind = kindOfAction[static_cast<std::size_t>(word.action)];
+        if (kind < 0)
+            kind = static_cast<int>(word.kind);
+        else if (kind != static_cast<int>(word.kind))
+            return false;
     }
     return true;
 }
