@@ -292,7 +292,7 @@ private:
 // font names it.
 void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
 {
-    const std::vector<InstructionPart> parts = splitInstruction(text);
+    std::vector<InstructionPart> parts = splitInstruction(text);
     field.kind = MarkedGroup::Kind::Other;
     if (parts.empty() || parts[0].isSwitch)
         return;
@@ -324,11 +324,25 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
     };
     if (equalsIgnoringCase(parts[0].text, "HYPERLINK")) {
         std::string bookmark;
+        // Word quotes a link to a bookmark of its own as HYPERLINK "\\l "_Hlk1" ": the switch ends
+        // up inside the first quotes and the bookmark after them.
+        const auto quotedSwitch = [&](std::size_t i) {
+            const std::string_view text = parts[i].text;
+            const auto first = text.find_first_not_of(' ');
+            return first != std::string_view::npos && equalsIgnoringCase(text.substr(first, text.find_last_not_of(' ') - first + 1), "\\l");
+        };
+        if (parts.size() > 2 && quotedSwitch(1) && !parts[2].isSwitch) {
+            bookmark = parts[2].text;
+            parts.erase(parts.begin() + 1, parts.begin() + 3);
+        }
         walk([&](std::size_t &i) {
             // \o is the tooltip and \t the target frame: neither changes where the link leads.
             if (!switchArgument(i, "\\l", &bookmark) && !switchArgument(i, "\\o", nullptr))
                 switchArgument(i, "\\t", nullptr);
         });
+        // An address has no blanks around it (Word's misquoted form leaves a quoted blank).
+        const auto first = argument.find_first_not_of(' ');
+        argument = first == std::string::npos ? std::string() : argument.substr(first, argument.find_last_not_of(' ') - first + 1);
         field.target = bookmark.empty() ? argument : argument + "#" + bookmark;
         if (!field.target.empty())
             field.kind = MarkedGroup::Kind::Link;
