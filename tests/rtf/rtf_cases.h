@@ -313,6 +313,11 @@ inline const EventCase FORMATTING_CASES[] = {
      "|D1[500]|R1:|R1:[]x|C|/R|D1[500]|/R[]y|E"},
     {"NestedRowWithoutCell", "{\\rtf1\\pard\\intbl{\\*\\nesttableprops\\nestrow}\\pard a}", "|R1:|R1:|/R|/R[]a|E"},
     {"NestingIsBounded", "{\\rtf1\\intbl\\itap200\\nestcell}", repeat("|R1:", 32) + "|C" + repeat("|/R", 32) + "|E"},
+    // LibreOffice writes a nested table's \\nestrow after the outer cell's \\cell, which closed it.
+    {"NestedRowEndedAfterItsOuterCell",
+     "{\\rtf1\\pard\\intbl\\itap2 A\\nestcell\\pard\\intbl\\itap2 B\\nestcell\\cell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+     "{\\nonesttables\\par}\\pard\\intbl C\\cell\\trowd\\cellx3000\\cellx6000\\row}",
+     "|R1:|R1:[]A|C[]B|C|/R|C[]C|C|D1[3000 6000]|/R|E"},
     {"NestTablePropsTextIsNotShown", "{\\rtf1\\intbl a{\\*\\nesttableprops hidden\\nestrow}}", "|R1:[]a|R1:|/R|/R|E"},
 };
 

@@ -179,6 +179,12 @@ bool Reader::nestedTableWord(Action action)
         return action == Action::NestedCell ? breakParagraph() : true;
     ParaProps &para = m_state.group.para;
     para.nesting = std::max<std::uint8_t>(para.nesting, 2);
+    // A \nestrow whose row an outer cell's end closed ends nothing more: LibreOffice writes a
+    // nested table's \nestrow after the outer cell's \cell.
+    if (action == Action::NestedRow && m_state.openRows < para.nesting && m_state.closedByOuterCell == para.nesting) {
+        m_state.closedByOuterCell = 0;
+        return flushText();
+    }
     return endCellOrRow(action == Action::NestedCell, para.nesting);
 }
 
@@ -215,10 +221,12 @@ bool Reader::reachDepth(int depth)
     if (!flushText())
         return false;
     while (m_state.openRows > depth) {
+        m_state.closedByOuterCell = static_cast<std::uint8_t>(m_state.openRows);
         if (!endRow())
             return false;
     }
     while (m_state.openRows < depth) {
+        m_state.closedByOuterCell = 0;
         ++m_state.openRows;
         int cells = 1;
         if (m_state.openRows == 1 && !m_state.definition.cells.empty()) {
