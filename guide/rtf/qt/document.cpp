@@ -448,9 +448,14 @@ void DocumentBuilder::appendNotes()
 bool readRtfInto(QTextDocument *document, QByteArrayView rtfBytes, QString *error)
 {
     document->clear();
+    // The box is read-only: building the document keeps no undo steps, which would grow with every
+    // format change of every cell, and the setting is given back once the document is built.
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
     DocumentBuilder builder(document);
     const rtf::Result result = rtf::read(std::string_view(rtfBytes.data(), static_cast<std::size_t>(rtfBytes.size())), builder);
     boundHeight(document);
+    document->setUndoRedoEnabled(undo);
     if (error)
         *error = result.ok() ? QString() : QString::fromStdString(rtf::describe(result));
     return result.ok();
