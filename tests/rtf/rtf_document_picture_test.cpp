@@ -122,7 +122,7 @@ TEST_P(WriterPictures, BecomeOneImageResourceShownAtTheDocumentsSize)
     // of its own before its paragraph), and nothing else is lost.
     const QString text = document.toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Imagen"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\uFFFC\n\n?Fin\.")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\uFFFC\n\n?Fin\\.")))) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriterPictures, testing::ValuesIn(WRITER_PICTURES),
