@@ -350,8 +350,19 @@ QVariant bordersProperty(const rtf::ParagraphBorders &borders, const std::vector
     return list;
 }
 
+// The room a box takes above its first paragraph.
+qreal topRoom(const QTextBlock &block)
+{
+    const Side top = sideOf(block.blockFormat().property(PARAGRAPH_BORDERS_PROPERTY).toList(), TOP);
+    return top.drawn() ? top.space + top.width() : 0;
+}
+
 void makeRoomForBorders(QTextDocument *document)
 {
+    // Qt lets the space below a block and above the next overlap, the larger one counting: a box's
+    // room is added on top of the larger one. `shared` is a box's first block whose room above the
+    // box before it has already taken.
+    QTextBlock shared;
     QTextBlock block = document->begin();
     while (block.isValid()) {
         const QVariant borders = block.blockFormat().property(PARAGRAPH_BORDERS_PROPERTY);
@@ -370,12 +381,24 @@ void makeRoomForBorders(QTextDocument *document)
         const Side left = sideOf(list, LEFT);
         const Side bottom = sideOf(list, BOTTOM);
         const Side right = sideOf(list, RIGHT);
+        const QTextBlock previous = block.previous();
+        const QTextBlock next = last.next();
+        const bool previousNear = previous.isValid() && containerOf(document, previous) == container;
+        const bool nextNear = next.isValid() && containerOf(document, next) == container;
         for (QTextBlock each = block;; each = each.next()) {
             QTextBlockFormat format = each.blockFormat();
-            if (each == block && top.drawn())
-                format.setTopMargin(format.topMargin() + top.space + top.width());
-            if (each == last && bottom.drawn())
-                format.setBottomMargin(format.bottomMargin() + bottom.space + bottom.width());
+            if (each == block && top.drawn()) {
+                const qreal above = previousNear && block != shared ? std::max(format.topMargin(), previous.blockFormat().bottomMargin())
+                                                                     : format.topMargin();
+                format.setTopMargin(above + top.space + top.width());
+            }
+            if (each == last && bottom.drawn()) {
+                const qreal below = nextNear ? std::max(format.bottomMargin(), next.blockFormat().topMargin()) : format.bottomMargin();
+                const qreal nextRoom = nextNear ? topRoom(next) : 0;
+                format.setBottomMargin(below + bottom.space + bottom.width() + nextRoom);
+                if (nextRoom > 0)
+                    shared = next;
+            }
             // The text keeps its indent while the border fits in it, and moves in when it does not.
             const qreal leftRoom = format.leftMargin() + std::min<qreal>(0, format.textIndent());
             if (left.drawn())
@@ -386,7 +409,7 @@ void makeRoomForBorders(QTextDocument *document)
             if (each == last)
                 break;
         }
-        block = last.next();
+        block = next;
     }
 }
 
