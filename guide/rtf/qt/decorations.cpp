@@ -311,9 +311,10 @@ void drawUnderlines(QPainter *painter, const QTextDocument *document, const QTex
                 continue;
             const qreal x0 = line.cursorToX(from);
             const qreal x1 = line.cursorToX(to);
-            // Qt's line is centred on the baseline plus the font's underline position.
-            const qreal below = origin.y() + line.y() + line.ascent() + metrics.underlinePos() + thickness / 2;
-            const qreal y = extra == UnderlineExtra::SecondLine ? below + std::max<qreal>(thickness, 1.0) : below;
+            // Qt draws its line from the row at the baseline plus the font's underline position,
+            // rounded up; the second line of a double one leaves a line's width between the two.
+            const qreal qtLine = std::round(origin.y() + line.y() + line.ascent()) + std::ceil(metrics.underlinePos());
+            const qreal y = qtLine + std::round(thickness) * (extra == UnderlineExtra::SecondLine ? 2 : 1);
             if (format.underlineStyle() == QTextCharFormat::SingleUnderline || extra == UnderlineExtra::SecondLine) {
                 painter->fillRect(QRectF(origin.x() + std::min(x0, x1), std::round(y), std::abs(x1 - x0), std::round(thickness)), color);
             } else {
