@@ -148,6 +148,26 @@ TEST(WriterPictures, VectorMetafileDrawsItsBlueRectangleAndRedCircle)
     EXPECT_GT(red, image.width() * image.height() / 20);
 }
 
+// An EMF of vector records only, as Office keeps a pasted drawing, is played at the goal size.
+TEST(WriterPictures, VectorEmfDrawnAtItsGoalSize)
+{
+    QFile file(QStringLiteral(RTF_PICTURE_DATA "/draw-vector.emf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = "{\\rtf1 Imagen{\\pict\\emfblip\\picw8000\\pich4000\\picwgoal3000\\pichgoal1500 "
+                           + file.readAll().toHex() + "}Fin.}";
+    QTextDocument document;
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
+    const std::vector<ShownImage> found = images(document);
+    ASSERT_EQ(found.size(), 1u);
+    const QImage &image = found.front().image;
+    EXPECT_EQ(image.size(), QSize(200, 100));
+    EXPECT_NEAR(found.front().format.width(), 200, 0.01);
+    // The red rectangle's middle, at 1.5 by 1 cm of the 8 by 4 cm drawing.
+    const QColor middle = image.pixelColor(37, 25);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+}
+
 // A small real PNG in hex, for pictures that should show.
 QByteArray pngHex()
 {
@@ -172,7 +192,7 @@ const std::vector<DamagedPicture> &damagedPictures()
         {"NoData", "{\\pict\\pngblip}", 0},
         {"TruncatedPng", "{\\pict\\pngblip " + pngHex().left(200) + "}", 0},
         {"UnknownKind", "{\\pict\\macpict " + pngHex() + "}", 0},
-        {"EmfWithOnlyVectorRecords", "{\\pict\\emfblip 0100000064000000}", 0},
+        {"EmfCutInItsHeader", "{\\pict\\emfblip 0100000064000000}", 0},
         {"GarbageWmf", "{\\pict\\wmetafile8\\picwgoal1000\\pichgoal1000 0100090000}", 0},
         {"ShownWithHugeGoalSize", "{\\pict\\pngblip\\picwgoal2147483647\\pichgoal99999999 " + pngHex() + "}", 1},
         {"ShownWithNegativeGoalSize", "{\\pict\\pngblip\\picwgoal-1800\\pichgoal-1 " + pngHex() + "}", 1},
@@ -245,6 +265,20 @@ TEST(PicturesInText, PictureInATableCellStaysInItsCell)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->cellAt(cursor).column(), 1);
     EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("b")));
+}
+
+TEST(PicturesInText, PictureOfAGoalSizeNoPageHasIsShownAtMost4096PixelsKeepingItsShape)
+{
+    // Found by the builder's fuzz target: laid out in a table cell, a picture millions of pixels
+    // tall kept Qt's layout busy for minutes.
+    const QByteArray rtf = "{\\rtf1\\trowd\\cellx2000\\intbl{\\pict\\pngblip\\picwgoal1500\\pichgoal99999999 " + pngHex() + "}\\cell\\row}";
+    QTextDocument document;
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
+    const std::vector<ShownImage> shown = images(document);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(shown[0].format.height(), 4096);
+    EXPECT_DOUBLE_EQ(shown[0].format.width(), 1.0);   // its share of 4096, but never below a pixel
+    EXPECT_GT(document.size().height(), 4096);
 }
 
 TEST(PicturesInText, PictureOfAFootnoteShowsAfterTheBody)

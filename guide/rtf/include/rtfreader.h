@@ -1,7 +1,8 @@
-// Second layer of the RTF reader: walks the tokens, keeps the stack of group state (character and
-// paragraph properties, destination, \uc count) and reports what the document holds to a Handler:
-// font and colour tables, text runs in UTF-8 with their character properties, paragraph, cell and
-// row ends with their paragraph properties. Plain C++, no allocation per token.
+// The RTF reader's public face: read() walks a document and tells a Handler what it holds, in
+// document order: the font and colour tables, text runs in UTF-8 with their character properties,
+// line, paragraph, cell and row ends with their paragraph properties, row definitions, tab stops and
+// paragraph borders, lists and their items, links, footnotes and endnotes, and pictures (the events
+// are listed once, in RTF_HANDLER_EVENTS below). Plain C++, no Qt, no allocation per token.
 #pragma once
 
 #include "rtfpicture.h"

@@ -57,7 +57,7 @@ std::string listNumber(ListStyle style, int value)
     case ListStyle::DecimalLeadingZero:
         // "01" to "09", then as decimal.
         if (value >= 0 && value <= 9)
-            return "0" + std::to_string(value);
+            return std::string{'0', static_cast<char>('0' + value)};
         break;
     case ListStyle::Decimal:
         break;

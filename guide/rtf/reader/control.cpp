@@ -192,18 +192,11 @@ bool Reader::destinationWord(Action action)
     case Action::ShapePicture:
         m_state.group.destination = Destination::ShapePicture;
         return true;
-    case Action::NonShapePicture:
-    case Action::Shape:
-    case Action::ShapeInstructions:
-    case Action::ShapeProperty:
-    case Action::ShapeValue:
-    case Action::ShapeResult:
-    case Action::ShapeText:
-    case Action::ObjectResult:
-        return shapeWord(action);
-    default:
+    case Action::TextDestination:
         m_state.group.destination = Destination::Text;
         return true;
+    default:
+        return shapeWord(action);   // the words of shapes and objects, which handleAction() sends here
     }
 }
 

@@ -127,7 +127,9 @@ RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
         if (m_state.group.destination == Destination::Text && !reachContentDepth())
             return false;
         textBytes(token.text);
-        if (m_state.leadByte) [[unlikely]]
+        // Only where every handler reads the text alike: a field's instruction, say, is read by one
+        // that wants links and passed over by counting braces by another.
+        if (m_state.leadByte && (m_state.group.destination == Destination::Text || m_state.group.destination == Destination::FontTable)) [[unlikely]]
             takeRawTrail();
         return m_result.status == Status::Ok;
     case TokenKind::End:

@@ -287,7 +287,7 @@ private:
     RTF_NEVER_INLINE bool scanText();
     RTF_ALWAYS_INLINE bool scanUnicode(std::size_t &p);
 
-    // groups and skips (rtfcontrol.cpp)
+    // groups and skips (control.cpp)
     bool openGroup(const Token &token);
     bool closeGroup();
     RTF_ALWAYS_INLINE bool closePlainGroup();
@@ -297,7 +297,7 @@ private:
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
 
-    // control words and symbols (rtfcontrol.cpp)
+    // control words and symbols (control.cpp)
     bool handleAction(const Word &word, const Token &token);
     RTF_ALWAYS_INLINE bool setFormatting(Action action, bool has, std::int32_t param);
     RTF_NEVER_INLINE bool destinationWord(Action action);
@@ -317,6 +317,9 @@ private:
         return m_state.inNote || m_state.openRows == tableDepth(m_state.group.para) || reachDepth(tableDepth(m_state.group.para));
     }
     bool endRowIfOutside();
+    bool breakParagraph();
+    bool finishFont();
+    void finishColor();
 
     // table rows (rows.cpp)
     bool rowProperty(const Word &word, const Token &token);
@@ -333,9 +336,6 @@ private:
     {
         return m_state.group.destination == Destination::NestTableProps ? m_state.nestedDefinition : m_state.definition;
     }
-    bool breakParagraph();
-    bool finishFont();
-    void finishColor();
 
     // lists (lists.cpp)
     bool listDestination(Destination destination);
