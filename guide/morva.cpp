@@ -2,6 +2,7 @@
 // load step.
 #include "morva.h"
 
+#include "descriptionbox.h"
 #include "guide_settings.h"
 #include "rtfdocument.h"
 #include "rtfunits.h"
@@ -177,7 +178,7 @@ void morva::createDescriptionFrame()
 {
     Frame2 = newFrame(this, "Frame2", QStringLiteral("Descripcion"), LIGHT_RED);
 
-    RichTextBox1 = new QTextEdit(Frame2);
+    RichTextBox1 = new DescriptionBox(Frame2);
     RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
     RichTextBox1->setAccessibleName(QStringLiteral("Descripcion"));
     // A description to read, not to edit; the keyboard can still select and copy from it.

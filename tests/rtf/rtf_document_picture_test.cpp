@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextTable>
@@ -117,10 +118,11 @@ TEST_P(WriterPictures, BecomeOneImageResourceShownAtTheDocumentsSize)
     if (row.samePixelsAsSource) {
         EXPECT_TRUE(samePixels(picture.image, QImage(writerFile("src/imagen-120x80.png"))));
     }
-    // The picture takes its own paragraph between the two lines of text, and nothing else is lost.
+    // The picture takes its own paragraph between the two lines of text (a floating one a frame
+    // of its own before its paragraph), and nothing else is lost.
     const QString text = document.toPlainText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Imagen"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\uFFFC\nFin."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\uFFFC\n\n?Fin\\.")))) << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WriterPictures, testing::ValuesIn(WRITER_PICTURES),

@@ -1,6 +1,7 @@
 // Draws an RTF document as the description box would hold it: read through rtfqt::readRtfInto() and
-// painted with QTextDocument::drawContents into a PNG, to be looked at beside another reader's
+// painted with QTextDocument::drawContents and the decorations over it into a PNG, to be looked at beside another reader's
 // rendering. usage: rtf_render IN.rtf OUT.png [WIDTH_PX]   (offscreen platform)
+#include "rtfdecorations.h"
 #include "rtfdocument.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     image.fill(Qt::white);
     QPainter painter(&image);
     document.drawContents(&painter);
+    rtfqt::drawDecorations(&painter, &document, QRectF(QPointF(0, 0), size));
     painter.end();
     return image.save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "rtfdocument.h"
 #include "format.h"
 
+#include "decorations.h"
 #include "height.h"
 #include "lists.h"
 #include "picture.h"
@@ -20,6 +21,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextFrameFormat>
 #include <QTextImageFormat>
 #include <QTextTable>
 #include <QTextTableFormat>
@@ -35,6 +38,9 @@
 namespace rtfqt {
 
 namespace {
+
+// Pixels between a floating picture and the text beside it: an eighth of an inch.
+constexpr qreal FLOAT_GAP = 12;
 
 QFont::StyleHint styleHint(rtf::FontFamily family)
 {
@@ -177,6 +183,12 @@ public:
         return 0;
     }
 
+    int paragraphBorders(const rtf::ParagraphBorders &borders) override
+    {
+        m_borders = borders;
+        return 0;
+    }
+
     // Each picture becomes a resource of the document, "rtfimage:N", shown at its display size;
     // one that gives no image is left out.
     int picture(const rtf::PictureInfo &info, std::string_view data) override
@@ -193,6 +205,10 @@ public:
         format.setName(name.toString());
         format.setWidth(size.width());
         format.setHeight(size.height());
+        if (info.floats) {
+            insertFloating(format, info.floatsRight);
+            return 0;
+        }
         m_cursor.insertImage(format);
         m_blockHasContent = true;
         return 0;
@@ -266,6 +282,33 @@ private:
         }
     }
 
+    // A picture that text flows around: a frame of its own at the side, floating beside the
+    // paragraph it comes in, which goes on after it.
+    void insertFloating(const QTextImageFormat &image, bool right)
+    {
+        QTextFrameFormat frame;
+        frame.setPosition(right ? QTextFrameFormat::FloatRight : QTextFrameFormat::FloatLeft);
+        frame.setBorder(0);
+        frame.setPadding(0);
+        frame.setMargin(0);
+        // The space word processors keep between a picture and the text beside it.
+        (right ? frame.setLeftMargin(FLOAT_GAP) : frame.setRightMargin(FLOAT_GAP));
+        // A frame without a width takes the whole line, and the text would go below it.
+        frame.setWidth(image.width());
+        // Qt puts a frame between two blocks: at the start of an empty block it would leave that
+        // block above the picture as an empty line, so it goes at the end of the block before.
+        const QTextBlock here = m_cursor.block();
+        const QTextBlock before = here.previous();
+        QTextFrame *container = m_cursor.currentFrame();
+        const bool empty = here.length() == 1 && before.isValid() && !qobject_cast<QTextTable *>(container)
+                           && m_document->frameAt(before.position()) == container;
+        if (empty)
+            m_cursor.setPosition(here.position() - 1);
+        QTextFrame *inserted = m_cursor.insertFrame(frame);
+        m_cursor.insertImage(image);
+        m_cursor.setPosition(inserted->lastPosition() + 1);
+    }
+
     QTextCharFormat charFormat(const rtf::CharProps &props) const
     {
         QTextCharFormat format;
@@ -323,6 +366,9 @@ private:
             format.setBottomMargin(pixels(props.spaceAfter));
         applyParagraph(format, props, m_tabStops, m_colors);
         m_tabStops.clear();
+        if (m_borders.any())
+            format.setProperty(PARAGRAPH_BORDERS_PROPERTY, bordersProperty(m_borders, m_colors));
+        m_borders = rtf::ParagraphBorders();
         return format;
     }
 
@@ -330,6 +376,7 @@ private:
     std::map<int, rtf::FontEntry> m_fonts;
     std::vector<rtf::Color> m_colors;
     std::vector<rtf::TabStop> m_tabStops;   // told for the paragraph that ends next
+    rtf::ParagraphBorders m_borders;          // likewise
     bool m_needBlock = false;        // a paragraph ended; a new block opens with the next content
     bool m_blockHasContent = false;
     TableBuilder m_tables;           // after m_cursor and m_colors, which it uses
@@ -454,6 +501,7 @@ bool readRtfInto(QTextDocument *document, QByteArrayView rtfBytes, QString *erro
     document->setUndoRedoEnabled(false);
     DocumentBuilder builder(document);
     const rtf::Result result = rtf::read(std::string_view(rtfBytes.data(), static_cast<std::size_t>(rtfBytes.size())), builder);
+    makeRoomForBorders(document);
     boundHeight(document);
     document->setUndoRedoEnabled(undo);
     if (error)

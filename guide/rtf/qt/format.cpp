@@ -2,6 +2,8 @@
 // indents, as near as QTextDocument shows what a word processor draws.
 #include "format.h"
 
+#include "decorations.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace rtfqt {
 
@@ -84,6 +87,25 @@ QTextCharFormat::UnderlineStyle qtUnderline(rtf::UnderlineStyle style)
     }
 }
 
+// What the painter adds to Qt's single line: a second one, or the line again below it for a thick one.
+UnderlineExtra underlineExtra(rtf::UnderlineStyle style)
+{
+    using S = rtf::UnderlineStyle;
+    switch (style) {
+    case S::Double:
+        return UnderlineExtra::SecondLine;
+    case S::Thick:
+    case S::ThickDotted:
+    case S::ThickDash:
+    case S::ThickLongDash:
+    case S::ThickDashDot:
+    case S::ThickDashDotDot:
+        return UnderlineExtra::Thicker;
+    default:
+        return UnderlineExtra::None;
+    }
+}
+
 } // namespace
 
 void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const std::vector<rtf::TabStop> &tabs,
@@ -108,35 +130,51 @@ void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const
     // RTF measures tab stops from the left margin, Qt from where each line starts: from the first
     // line's indent here, where nearly every tab of a paragraph is. Stops before it are never reached.
     const int lineStart = props.leftIndent + props.firstIndent;
-    QList<QTextOption::Tab> stops;
+    QList<std::pair<QTextOption::Tab, rtf::TabLeader>> stops;
+    QVariantList bars;
     for (const rtf::TabStop &stop : tabs) {
+        const qreal position = pixels(stop.position - lineStart);
+        if (stop.kind == rtf::TabKind::Bar) {
+            // A line drawn down the paragraph, no stop for the text; it may stand left of the text.
+            bars.append(position);
+            continue;
+        }
         if (stop.position <= lineStart)
             continue;
-        const qreal position = pixels(stop.position - lineStart);
         switch (stop.kind) {
         case rtf::TabKind::Left:
-            stops.append(QTextOption::Tab(position, QTextOption::LeftTab));
+            stops.append({QTextOption::Tab(position, QTextOption::LeftTab), stop.leader});
             break;
         case rtf::TabKind::Center:
-            stops.append(QTextOption::Tab(position, QTextOption::CenterTab));
+            stops.append({QTextOption::Tab(position, QTextOption::CenterTab), stop.leader});
             break;
         case rtf::TabKind::Right:
-            stops.append(QTextOption::Tab(position, QTextOption::RightTab));
+            stops.append({QTextOption::Tab(position, QTextOption::RightTab), stop.leader});
             break;
         case rtf::TabKind::Decimal:
-            stops.append(QTextOption::Tab(position, QTextOption::DelimiterTab, QLatin1Char('.')));
+            stops.append({QTextOption::Tab(position, QTextOption::DelimiterTab, QLatin1Char('.')), stop.leader});
             break;
         case rtf::TabKind::Bar:
-            break;   // a line drawn down the paragraph, no stop for the text
+            break;
         }
     }
-    if (!stops.isEmpty()) {
-        // Qt takes the stops in order of position; documents may give them in any order.
-        std::sort(stops.begin(), stops.end(), [](const QTextOption::Tab &a, const QTextOption::Tab &b) {
-            return a.position < b.position;
-        });
-        format.setTabPositions(stops);
+    if (!bars.isEmpty())
+        format.setProperty(BAR_TABS_PROPERTY, bars);
+    if (stops.isEmpty())
+        return;
+    // Qt takes the stops in order of position; documents may give them in any order.
+    std::stable_sort(stops.begin(), stops.end(), [](const auto &a, const auto &b) { return a.first.position < b.first.position; });
+    QList<QTextOption::Tab> positions;
+    QVariantList leaders;
+    bool anyLeader = false;
+    for (const auto &[tab, leader] : stops) {
+        positions.append(tab);
+        leaders.append(static_cast<int>(leader));
+        anyLeader = anyLeader || leader != rtf::TabLeader::None;
     }
+    format.setTabPositions(positions);
+    if (anyLeader)
+        format.setProperty(TAB_LEADERS_PROPERTY, leaders);
 }
 
 void applyCharacter(QTextCharFormat &format, const rtf::CharProps &props, const std::vector<rtf::Color> &colors)
@@ -149,8 +187,11 @@ void applyCharacter(QTextCharFormat &format, const rtf::CharProps &props, const 
         // Qt moves the baseline by a percentage of the font's size; both are half-points here.
         format.setBaselineOffset(props.raise * 100.0 / props.fontSize);
     }
-    if (props.underline)
+    if (props.underline) {
         format.setUnderlineStyle(qtUnderline(props.underlineStyle));
+        if (const UnderlineExtra extra = underlineExtra(props.underlineStyle); extra != UnderlineExtra::None)
+            format.setProperty(UNDERLINE_EXTRA_PROPERTY, static_cast<int>(extra));
+    }
     if (const QColor color = colorAt(colors, props.underlineColor); color.isValid() && props.underline)
         format.setUnderlineColor(color);
 }

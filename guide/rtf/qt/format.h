@@ -41,13 +41,14 @@ Qt::Alignment qtAlignment(rtf::Alignment alignment);
 QColor shadingColor(const std::vector<rtf::Color> &colors, int shading, int pattern, int background);
 
 // Adds to `format` the line spacing, shading and tab stops of `props` and `tabs`, colours taken
-// from `colors` (the document's colour table). Leaders of tab stops and bar tabs have no Qt form
-// and are left out; paragraph borders, which QTextBlockFormat cannot draw, are not read at all.
+// from `colors` (the document's colour table). Leaders of tab stops and bar tabs, which Qt does not
+// draw, are kept for the painter (decorations.h).
 void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const std::vector<rtf::TabStop> &tabs,
                     const std::vector<rtf::Color> &colors);
 
 // Adds to `format` the capitals, the raise and the underline style and colour of `props`. Qt draws
-// one underline of one thickness: double and thick lines become single ones of their pattern.
+// one underline of one thickness: double and thick lines are single ones of their pattern there,
+// marked for the painter to add what Qt leaves out (decorations.h).
 void applyCharacter(QTextCharFormat &format, const rtf::CharProps &props, const std::vector<rtf::Color> &colors);
 
 // Inserts `text` at `cursor` in `format`; for the words-only underline, the spaces between the

@@ -7,6 +7,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTextDocument>
 #include <QTextLength>
 #include <QTextTable>
 #include <QTextTableCellFormat>
@@ -24,6 +27,10 @@ constexpr int EDGE_TOLERANCE = 20;
 constexpr int MIN_CELL_WIDTH = 45;
 // Space kept between a cell's text and its sides when the document asks for less.
 constexpr int MIN_PADDING = 30;
+// Padding beyond a page's width is a damaged document: 22 inches.
+constexpr int MAX_PADDING = 31680;
+// Rows taller than a page are a damaged document: 22 inches.
+constexpr int MAX_ROW_HEIGHT = 31680;
 // Rows that never share an edge would split a table into ever more columns; past this many, a new
 // edge goes to the nearest one there is.
 constexpr std::size_t MAX_GRID_EDGES = 1001;
@@ -69,12 +76,14 @@ qreal borderWidth(const rtf::Border &border)
     return width;
 }
 
-// The space between a cell's text and its sides: the row's \trpadd of each side (top, left, bottom,
-// right), at the sides \trgaph where the row gives none, and never less than MIN_PADDING there.
-void setPadding(QTextTableCellFormat &format, const rtf::RowDefinition &row)
+// The space between a cell's text and its sides: the cell's own \clpad of each side (top, left,
+// bottom, right), else the row's \trpadd, at the sides \trgaph where neither is given, and never
+// less than MIN_PADDING there.
+void setPadding(QTextTableCellFormat &format, const rtf::RowDefinition &row, const rtf::CellDefinition &cell)
 {
-    const auto padding = [&row](int side, int fallback) {
-        return pixels(std::max(row.padding[side] >= 0 ? row.padding[side] : fallback, 0));
+    const auto padding = [&row, &cell](int side, int fallback) {
+        const int given = cell.padding[side] >= 0 ? cell.padding[side] : row.padding[side] >= 0 ? row.padding[side] : fallback;
+        return pixels(std::clamp(given, 0, MAX_PADDING));
     };
     format.setTopPadding(padding(0, 0));
     format.setLeftPadding(std::max(padding(1, row.gap), pixels(MIN_PADDING)));
@@ -214,7 +223,7 @@ void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
         if (const QColor shading = shadingColor(m_colors, def.shading, def.pattern, def.background); shading.isValid())
             format.setBackground(shading);
         setBorders(format, row, def, column == 0, column + cell.columnSpan() >= table->columns());
-        setPadding(format, row);
+        setPadding(format, row, def);
         if (def.alignment == rtf::CellAlignment::Center)
             format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
         else if (def.alignment == rtf::CellAlignment::Bottom)
@@ -434,6 +443,54 @@ void TableBuilder::cellEnd()
         top().cellPending = true;
 }
 
+// Qt's tables have no row height: a row is as tall as its tallest cell. A row that asks for more
+// gets it through one of its cells, whose padding grows by what the row asks beyond one line of that
+// cell's text, on the side away from where its text sits. It is the cell most likely to hold one
+// line, an empty one or the one with the least text, so that no line beyond the first adds to the
+// height; the other cells' text takes its place in the taller row. An exact height is taken as a
+// least one, since Qt cannot cut a cell's content off.
+void TableBuilder::applyRowHeight(Level &level)
+{
+    const int height = std::min(std::abs(level.definition.height), MAX_ROW_HEIGHT);
+    if (!level.defined || height == 0)
+        return;
+    QTextTable *table = level.table;
+    QTextTableCell chosen;
+    int chosenLength = 0;
+    for (int c = 0; c < table->columns(); ++c) {
+        const QTextTableCell cell = table->cellAt(level.row, c);
+        if (!cell.isValid() || cell.row() != level.row || cell.column() != c || cell.rowSpan() > 1)
+            continue;
+        const int length = cell.lastPosition() - cell.firstPosition();
+        if (!chosen.isValid() || length < chosenLength) {
+            chosen = cell;
+            chosenLength = length;
+        }
+    }
+    if (!chosen.isValid())
+        return;
+    QTextTableCellFormat format = chosen.format().toTableCellFormat();
+    const QTextCursor first = chosen.firstCursorPosition();
+    const QFont font = first.charFormat().font().resolve(table->document()->defaultFont());
+    const qreal extra = pixels(height) - QFontMetricsF(font).height() - format.topPadding() - format.bottomPadding()
+                        - format.topBorder() - format.bottomBorder();
+    if (extra <= 0)
+        return;
+    switch (format.verticalAlignment()) {
+    case QTextCharFormat::AlignBottom:
+        format.setTopPadding(format.topPadding() + extra);
+        break;
+    case QTextCharFormat::AlignMiddle:
+        format.setTopPadding(format.topPadding() + extra / 2);
+        format.setBottomPadding(format.bottomPadding() + extra / 2);
+        break;
+    default:
+        format.setBottomPadding(format.bottomPadding() + extra);
+        break;
+    }
+    chosen.setFormat(format);
+}
+
 void TableBuilder::rowEnd()
 {
     if (m_flattened > 0) {
@@ -444,6 +501,7 @@ void TableBuilder::rowEnd()
     leaveFinishedTable();
     if (m_levels.empty())
         return;
+    applyRowHeight(top());
     top().inRow = false;
     top().cellPending = false;
 }

@@ -87,6 +87,7 @@ private:
     void setBorders(QTextTableCellFormat &format, const rtf::RowDefinition &row, const rtf::CellDefinition &def,
                     bool leftEdge, bool rightEdge) const;
     void applyWidths(Level &level, const rtf::RowDefinition &row);
+    void applyRowHeight(Level &level);
 
     QTextCursor &m_cursor;
     const std::vector<rtf::Color> &m_colors;

@@ -1,7 +1,8 @@
 // Fuzz target: any bytes through the Qt builder into a QTextDocument, laid out at the description
-// box's width and its first screenful drawn, as the guide shows it; checks what the builder promises
+// box's width and its first screenful drawn with its decorations, as the guide shows it; checks what the builder promises
 // (an error message exactly when reading failed, the reader's own; tables nested no deeper than the
 // builder keeps them; every picture a loaded image shown at a positive size; a height Qt can lay out).
+#include "rtfdecorations.h"
 #include "rtfdocument.h"
 #include "height.h"
 #include "rtfreader.h"
@@ -102,6 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     screen.fill(Qt::white);
     QPainter painter(&screen);
     document.drawContents(&painter, QRectF(0, 0, BOX_WIDTH, BOX_HEIGHT));
+    rtfqt::drawDecorations(&painter, &document, QRectF(0, 0, BOX_WIDTH, BOX_HEIGHT));
     painter.end();
     static_cast<void>(document.toPlainText());
     return 0;

@@ -26,9 +26,11 @@ inline constexpr int DESCRIPTION_BOX_HEIGHT = 1425;
 // shading, tab stops; twips converted to pixels at 96 per inch); tables become QTextTable, with the
 // column widths of \cellx, borders only where the document writes them, cell shading, merged cells
 // spanning, vertical alignment, and nested tables inside their cells;
-// pictures become image resources ("rtfimage:N") shown at their goal size. Qt draws
-// no tab leaders, bar tabs, paragraph borders, double or thick underlines: leaders, bar tabs and
-// borders are left out, and double and thick underlines are drawn single. List items become QTextList
+// pictures become image resources ("rtfimage:N") shown at their goal size, a floating one in a
+// frame at the side that text flows around. Qt draws no tab leaders, bar tabs, paragraph borders,
+// double or thick underlines: they are kept as properties of the formats and drawn by
+// rtfqt::drawDecorations() (rtfdecorations.h) over Qt's drawing; a row's height and a cell's own
+// padding become the cells' padding. List items become QTextList
 // items, one list per level, with a marker of our own where Qt has no style for the document's
 // (lists.h). A hyperlink's text carries its target as an anchor (QTextCharFormat::anchorHref),
 // which nothing here follows; footnotes and then endnotes come after the body, behind a horizontal rule,
