@@ -1,6 +1,6 @@
-// Byte-level helpers shared by the RTF reader's layers: the classes of bytes, the wide (SSE2 and
-// eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and the one
-// rule for the control characters that carry no text.
+// Byte-level helpers shared by the RTF reader's layers: the classes of bytes, the wide (SSE2, AVX2
+// and eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and the
+// one rule for the control characters that carry no text.
 #pragma once
 
 #include <bit>
@@ -11,6 +11,12 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+// AVX2 is chosen at run time, where the processor has it. Not on Windows: GCC there keeps the stack
+// aligned to 16 bytes only, and a 32-byte register it spills would be stored misaligned.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define RTF_HAVE_AVX2 1
+#include <immintrin.h>
 #endif
 
 // For the few functions that are worth inlining into a large caller where the compiler would not.
@@ -88,17 +94,56 @@ inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
 }
 
 #ifdef __SSE2__
-// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
-// none is); bytes from 0x80 up count as outside, being negative as signed bytes. With `fold`, the
-// case bit is set first, so that 'a'..'z' covers the capitals too.
-inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
+// Bit i set when byte i of `bytes` is within `low`..`high`; bytes from 0x80 up count as outside,
+// being negative as signed bytes. With `fold`, the case bit is set first, so that 'a'..'z' covers
+// the capitals too.
+inline unsigned inRange16(__m128i bytes, char low, char high, bool fold = false)
 {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     if (fold)
         bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
     const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
                                          _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
-    return static_cast<std::size_t>(std::countr_zero(~static_cast<unsigned>(_mm_movemask_epi8(inside)) | 0x10000u));
+    return static_cast<unsigned>(_mm_movemask_epi8(inside));
+}
+
+// Sixteen copies of a byte, as a constant in memory: loaded, not built in registers each time.
+struct alignas(16) Splat16 {
+    unsigned char bytes[16];
+
+    constexpr explicit Splat16(int value) : bytes{}
+    {
+        for (unsigned char &b : bytes)
+            b = static_cast<unsigned char>(value);
+    }
+    __m128i load() const { return _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)); }
+};
+inline constexpr Splat16 CASE_BIT{0x20};
+inline constexpr Splat16 LETTERS_DOWN{0x80 - 'a'};
+inline constexpr Splat16 LETTERS_BELOW{-128 + 26};
+inline constexpr Splat16 DIGITS_DOWN{0x80 - '0'};
+inline constexpr Splat16 DIGITS_BELOW{-128 + 10};
+
+// Bit i set when byte i of `bytes` is an ASCII letter, of either case: the letters are moved to the
+// bottom of the signed range, where one comparison takes the 26 of them.
+inline unsigned letters16(__m128i bytes)
+{
+    const __m128i moved = _mm_add_epi8(_mm_or_si128(bytes, CASE_BIT.load()), LETTERS_DOWN.load());
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, LETTERS_BELOW.load())));
+}
+
+// Bit i set when byte i of `bytes` is an ASCII digit, the same way.
+inline unsigned digits16(__m128i bytes)
+{
+    const __m128i moved = _mm_add_epi8(bytes, DIGITS_DOWN.load());
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, DIGITS_BELOW.load())));
+}
+
+// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
+// none is), as inRange16() counts them.
+inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
+{
+    const unsigned inside = inRange16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), low, high, fold);
+    return static_cast<std::size_t>(std::countr_zero(~inside | 0x10000u));
 }
 #endif
 
@@ -130,6 +175,85 @@ inline unsigned needsLook16(__m128i x)
     return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable))) & 0xFFFFu;
 }
 #endif
+
+// ---- the first stage of the text scan: 64 bytes at a time
+
+// Bit i of a block's mask is set when byte i of the 64 is not printable plain text (neither
+// BYTE_CLASSES.printable): a backslash, a brace, a line end or other control byte, DEL, or an 8-bit
+// byte. The scan walks from one such byte to the next and copies the bytes between them whole.
+// Every way of working it out gives the same mask; the tests compare them.
+namespace blocks {
+
+inline std::uint64_t lookScalar(const unsigned char *at)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        mask |= std::uint64_t{!BYTE_CLASSES.printable[at[i]]} << i;
+    return mask;
+}
+
+// The mask of the last `count` (0 to 63) bytes of the input, at `at`: the bytes after them, past
+// the input's end, are marked too, so that a walk stops there.
+inline std::uint64_t lookTail(const unsigned char *at, std::size_t count)
+{
+    std::uint64_t mask = ~std::uint64_t{0} << count;
+    for (std::size_t i = 0; i < count; ++i)
+        mask |= std::uint64_t{!BYTE_CLASSES.printable[at[i]]} << i;
+    return mask;
+}
+
+#ifdef __SSE2__
+RTF_ALWAYS_INLINE std::uint64_t lookSse2(const unsigned char *at)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        mask |= std::uint64_t{needsLook16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i)))} << (16 * i);
+    return mask;
+}
+#endif
+
+// The portable way: SSE2 on every x86-64 processor, a byte at a time elsewhere.
+RTF_ALWAYS_INLINE std::uint64_t lookPortable(const unsigned char *at)
+{
+#ifdef __SSE2__
+    return lookSse2(at);
+#else
+    return lookScalar(at);
+#endif
+}
+
+#ifdef RTF_HAVE_AVX2
+RTF_ALWAYS_INLINE __attribute__((target("avx2"))) std::uint32_t needsLook32(__m256i x)
+{
+    const __m256i printable = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x1F));
+    const __m256i special = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\\')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('{'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('}')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x7F))));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(special, printable)));
+}
+
+// Inlined only into callers compiled for AVX2 themselves.
+inline __attribute__((target("avx2"))) std::uint64_t lookAvx2(const unsigned char *at)
+{
+    const std::uint64_t low = needsLook32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)));
+    const std::uint64_t high = needsLook32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32)));
+    return low | high << 32;
+}
+
+// Whether the processor runs AVX2, asked once.
+inline bool processorHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+inline bool processorHasAvx2()
+{
+    return false;
+}
+#endif
+
+} // namespace blocks
 
 // The first brace or backslash at or after `from` and before `until`; `until` when there is none.
 // Nothing else opens or closes a group or starts a token that could: skipping a group, or counting

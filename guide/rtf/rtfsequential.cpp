@@ -74,7 +74,7 @@ RTF_ALWAYS_INLINE void Reader::textBytes(std::string_view bytes)
 // here skipped whole.
 RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
 {
-    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
+    const Word *word = WORD_INDEX.find(token);
     if (m_state.ignorable) {
         m_state.ignorable = false;
         const bool known = word && opensKnownDestination(word->action);
