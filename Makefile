@@ -22,7 +22,14 @@ guide:
 	cmake --build build/guide -j $(JOBS) --target morva-talindos
 	build/guide/guide/morva-talindos
 
-test: test-main test-asan test-mingw fuzz-smoke test-deb
+# The parts run one after the other, also under make -j: each is a whole build that already uses
+# $(JOBS) jobs, and five at once would only fight over the processors and the memory.
+test:
+	@$(MAKE) --no-print-directory test-main
+	@$(MAKE) --no-print-directory test-asan
+	@$(MAKE) --no-print-directory test-mingw
+	@$(MAKE) --no-print-directory fuzz-smoke
+	@$(MAKE) --no-print-directory test-deb
 	@echo "All tests passed."
 
 test-main:
@@ -43,10 +50,14 @@ test-mingw:
 
 fuzz-smoke: fuzz
 
-# A longer run: make fuzz FUZZ_SECONDS=3600
+# A longer run: make fuzz FUZZ_SECONDS=3600. The sanitizers name the functions in a finding's stack
+# only through llvm-symbolizer, which they are pointed at when it is installed.
 fuzz:
 	cmake --preset fuzz
 	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz rtf_picture_fuzz
+	sym=$${ASAN_SYMBOLIZER_PATH:-$$(command -v llvm-symbolizer || true)}; \
+	if [ -n "$$sym" ]; then export ASAN_SYMBOLIZER_PATH="$$sym"; \
+	else echo "fuzz: no llvm-symbolizer; a finding's stack will show addresses only"; fi; \
 	tests/rtf/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 bench:
@@ -56,10 +67,23 @@ bench:
 
 # The three Debian binary packages and their -dbgsym packages, built by debhelper from a copy of the
 # tree (dpkg-buildpackage writes its results next to the source folder), then checked by lintian.
+# The copy holds the files git tracks (git ls-files --cached), each as it is in the work tree, so
+# that an edit can be packaged and tried before it is committed, while untracked files (logs, other
+# builds, editor files) stay out. A tracked file deleted but not yet committed is left out too: tar
+# passes over the names it cannot read. A tree that is not a git checkout (an unpacked copy) is
+# copied whole but for build/.
 deb:
 	rm -rf $(DEB_DIR)
 	mkdir -p $(DEB_DIR)/source
-	tar -cf - --exclude=./build --exclude=./.git . | tar -xf - -C $(DEB_DIR)/source
+	if [ "$$(git rev-parse --show-toplevel 2>/dev/null)" = "$(CURDIR)" ]; then \
+	    git ls-files -z --cached | tar -cf $(DEB_DIR)/source.tar --null --no-recursion \
+	        --ignore-failed-read --warning=no-failed-read -T -; \
+	else \
+	    echo "deb: not a git checkout; packaging every file but build/"; \
+	    tar -cf $(DEB_DIR)/source.tar --exclude=./build --exclude=./.git .; \
+	fi
+	tar -xf $(DEB_DIR)/source.tar -C $(DEB_DIR)/source
+	rm $(DEB_DIR)/source.tar
 	cmake -DCHANGELOG=$(DEB_DIR)/source/debian/changelog -P debian/write-changelog.cmake
 	cd $(DEB_DIR)/source && DEB_BUILD_OPTIONS="parallel=$(JOBS)" dpkg-buildpackage -b -us -uc
 	lintian --fail-on error,warning --display-info $(DEB_DIR)/*.changes

@@ -1,6 +1,7 @@
 // The guide's accessible interfaces: a factory that Qt asks before its own, answering for the
 // window class `morva` and for combo boxes, and leaving every other widget to Qt.
 #include "accessibility.h"
+#include "morva.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -115,12 +116,13 @@ public:
 
 // Qt passes each class name of the object's class and its bases, most derived first, until a
 // factory answers. A top-level QWidget is otherwise a plain client area (AT-SPI's "filler"), which
-// screen readers do not treat as a window: its title is not read on request.
+// screen readers do not treat as a window: its title is not read on request. The names are taken
+// from the classes' meta-objects, so that renaming a class breaks the build, not the window.
 QAccessibleInterface *guideInterface(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("morva") && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    if (className == QLatin1String("QComboBox"))
+    if (className == QLatin1String(morva::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<morva *>(object), QAccessible::Window);
+    if (className == QLatin1String(QComboBox::staticMetaObject.className()))
         return new NamedComboBox(static_cast<QComboBox *>(object));
     return nullptr;
 }

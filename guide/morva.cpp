@@ -188,7 +188,7 @@ void morva::createDescriptionFrame()
     if (description.open(QIODevice::ReadOnly)) {
         const QByteArray rtf = description.readAll();
         QString error;
-        if (!readRtfInto(RichTextBox1->document(), rtf, &error))
+        if (!rtfqt::readRtfInto(RichTextBox1->document(), rtf, &error))
             qWarning("morva-talindos: descripcion.rtf: %s", qPrintable(error));
     }
     // Filling the document carries the box's own cursor along to the end; reading starts at the

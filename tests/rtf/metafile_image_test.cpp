@@ -28,7 +28,7 @@ bool isShapeBlue(QRgb pixel)
 
 TEST(MetafileImage, DrawsTheShapesAtTheirOwnSize)
 {
-    const QImage image = renderWindowsMetafile(readPicture("draw-shapes.wmf"), QSize());
+    const QImage image = rtfqt::renderWindowsMetafile(readPicture("draw-shapes.wmf"), QSize());
     ASSERT_FALSE(image.isNull());
     // The page at 96 dots per inch.
     EXPECT_NEAR(image.width(), 718, 2);
@@ -41,7 +41,7 @@ TEST(MetafileImage, DrawsTheShapesAtTheirOwnSize)
 
 TEST(MetafileImage, ScalesToTheSizeAsked)
 {
-    const QImage image = renderWindowsMetafile(readPicture("draw-shapes.wmf"), QSize(400, 50));
+    const QImage image = rtfqt::renderWindowsMetafile(readPicture("draw-shapes.wmf"), QSize(400, 50));
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(400, 50));
     EXPECT_TRUE(isShapeBlue(image.pixel(100, 25)));
@@ -51,7 +51,7 @@ TEST(MetafileImage, ScalesToTheSizeAsked)
 TEST(MetafileImage, WithoutPlaceableHeader)
 {
     // As RTF stores a WMF: the records alone, sized by their own window.
-    const QImage image = renderWindowsMetafile(readPicture("draw-shapes.wmf").mid(22), QSize(200, 50));
+    const QImage image = rtfqt::renderWindowsMetafile(readPicture("draw-shapes.wmf").mid(22), QSize(200, 50));
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(isShapeBlue(image.pixel(50, 25)));
 }
@@ -59,10 +59,10 @@ TEST(MetafileImage, WithoutPlaceableHeader)
 TEST(MetafileImage, UnreadableDataGivesANullImage)
 {
     const QByteArray wmf = readPicture("draw-shapes.wmf");
-    EXPECT_TRUE(renderWindowsMetafile(QByteArray(), QSize()).isNull());
-    EXPECT_TRUE(renderWindowsMetafile(QByteArray("not a metafile at all"), QSize(10, 10)).isNull());
-    EXPECT_TRUE(renderWindowsMetafile(wmf.left(30), QSize()).isNull());
-    EXPECT_TRUE(renderWindowsMetafile(wmf, QSize(100000, 10)).isNull());
+    EXPECT_TRUE(rtfqt::renderWindowsMetafile(QByteArray(), QSize()).isNull());
+    EXPECT_TRUE(rtfqt::renderWindowsMetafile(QByteArray("not a metafile at all"), QSize(10, 10)).isNull());
+    EXPECT_TRUE(rtfqt::renderWindowsMetafile(wmf.left(30), QSize()).isNull());
+    EXPECT_TRUE(rtfqt::renderWindowsMetafile(wmf, QSize(100000, 10)).isNull());
 }
 
 // libwmf sizes a buffer from the header's longest record; one claiming 2.4 GB, in a metafile of a
@@ -71,10 +71,10 @@ TEST(MetafileImage, MemoryIsBoundedButEnoughForTheLargestDrawing)
 {
     QByteArray wmf = readPicture("draw-shapes.wmf").mid(22);
     ASSERT_GE(wmf.size(), 18);
-    EXPECT_EQ(renderWindowsMetafile(wmf, QSize(4096, 4096)).size(), QSize(4096, 4096));
+    EXPECT_EQ(rtfqt::renderWindowsMetafile(wmf, QSize(4096, 4096)).size(), QSize(4096, 4096));
     const char longestRecord[] = {'\x9e', '\x01', '\xb6', '\x48'};   // 0x48b6019e words, at byte 12
     wmf.replace(12, 4, longestRecord, 4);
-    EXPECT_TRUE(renderWindowsMetafile(wmf, QSize(200, 50)).isNull());
+    EXPECT_TRUE(rtfqt::renderWindowsMetafile(wmf, QSize(200, 50)).isNull());
 }
 
 } // namespace

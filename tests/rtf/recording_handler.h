@@ -1,11 +1,13 @@
 // A handler for the reader tests that writes every event into one readable transcript line, so a
-// case states what the reader reported as a short string: "[f2 fs17]descripcion|P".
+// case states what the reader reported as a short string: "[f2 fs17]descripcion|P". Each event's
+// entry starts with a tag of its own; fonts and colour tables are kept aside instead.
 #pragma once
 
 #include "rtfreader.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RecordingHandler : public rtf::Handler {
@@ -17,6 +19,35 @@ public:
     std::vector<rtf::CharProps> runs;
     std::vector<rtf::RowDefinition> definitions;
     int stopAfter = -1;                 // return non-zero from the n-th event (0 first)
+
+    // What an event's entry in the transcript starts with. No tag is another's start, so a
+    // transcript reads one way only. The transcript leaves out fonts and colour tables (they are
+    // kept in `fonts` and `colors`); their tags are for handlers that write them too.
+    static constexpr const char *tag(rtf::Event event)
+    {
+        switch (event) {
+        case rtf::Event::font: return "|F";            // "|F" and the font's name, where written
+        case rtf::Event::colorTable: return "|H";      // "|H" and the number of colours, where written
+        case rtf::Event::text: return "[";             // "[b f2]" where the properties change, then the text
+        case rtf::Event::lineBreak: return "|L";
+        case rtf::Event::paragraphEnd: return "|P";    // "|P(qc li720)"
+        case rtf::Event::rowStart: return "|R";        // "|R2:", the cells declared
+        case rtf::Event::cellEnd: return "|C";
+        case rtf::Event::rowEnd: return "|/R";
+        case rtf::Event::rowDefinition: return "|D";   // "|D1[100 200]"
+        case rtf::Event::tabStops: return "|T";        // "|T(tqr tx8640)"
+        case rtf::Event::paragraphBorders: return "|B"; // "|B(t:s10 b:db15c2sp20)", the sides that have one
+        case rtf::Event::end: return "|E";
+        case rtf::Event::list: return "|#";            // "|#1:9", the list and its number of levels
+        case rtf::Event::listItem: return "|*";        // "|*1.0'1.\t'", list, level and marker
+        case rtf::Event::linkStart: return "|A";       // "|Ahttp://x:"
+        case rtf::Event::linkEnd: return "|/A";
+        case rtf::Event::noteStart: return "|N";       // "|Nf1:" a footnote, "|Ne1:" an endnote
+        case rtf::Event::noteEnd: return "|/N";
+        case rtf::Event::picture: return "|I";         // "|Ipng:89504e47 w120 h80"
+        }
+        return "";
+    }
 
     int font(const rtf::FontEntry &entry) override
     {
@@ -33,7 +64,7 @@ public:
         // The reader may hand one run on in pieces; pieces of one run read as one here.
         if (!(m_lastText && runs.back() == props)) {
             runs.push_back(props);
-            events += "[" + describe(props) + "]";
+            events += tag(rtf::Event::text) + describe(props) + "]";
         }
         events += utf8;
         const int value = next();
@@ -42,40 +73,45 @@ public:
     }
     int lineBreak(const rtf::CharProps &) override
     {
-        events += "|L";
+        events += tag(rtf::Event::lineBreak);
         return next();
     }
     int paragraphEnd(const rtf::ParaProps &props) override
     {
         paragraphs.push_back(props);
-        events += "|P" + describe(props);
+        events += tag(rtf::Event::paragraphEnd) + describe(props);
         return next();
     }
     int tabStops(const std::vector<rtf::TabStop> &stops) override
     {
-        events += "|T" + describe(stops);
+        events += tag(rtf::Event::tabStops) + describe(stops);
+        return next();
+    }
+    int paragraphBorders(const rtf::ParagraphBorders &borders) override
+    {
+        events += tag(rtf::Event::paragraphBorders) + describe(borders);
         return next();
     }
     int rowStart(int cells) override
     {
-        events += "|R" + std::to_string(cells) + ":";
+        events += tag(rtf::Event::rowStart) + std::to_string(cells) + ":";
         return next();
     }
     int cellEnd(const rtf::ParaProps &) override
     {
-        events += "|C";
+        events += tag(rtf::Event::cellEnd);
         return next();
     }
     int rowEnd() override
     {
-        events += "|/R";
+        events += tag(rtf::Event::rowEnd);
         return next();
     }
     // The definition's depth and cell boundaries, e.g. "|D1[100 200]".
     int rowDefinition(const rtf::RowDefinition &row) override
     {
         definitions.push_back(row);
-        events += "|D" + std::to_string(row.nesting) + "[";
+        events += tag(rtf::Event::rowDefinition) + std::to_string(row.nesting) + "[";
         for (std::size_t i = 0; i < row.cells.size(); ++i)
             events += (i ? " " : "") + std::to_string(row.cells[i].boundary);
         events += "]";
@@ -83,19 +119,20 @@ public:
     }
     int end(const rtf::ParaProps &) override
     {
-        events += "|E";
+        events += tag(rtf::Event::end);
         return next();
     }
     int list(const rtf::ListDefinition &definition) override
     {
         lists.push_back(definition);
-        events += "|D" + std::to_string(definition.id) + ":" + std::to_string(definition.levels.size());
+        events += tag(rtf::Event::list) + std::to_string(definition.id) + ":" + std::to_string(definition.levels.size());
         return next();
     }
     int listItem(const rtf::ListItem &item) override
     {
         items.push_back({item.list, item.level, std::string(item.marker), item.markerProps});
-        events += "|I" + std::to_string(item.list) + "." + std::to_string(item.level) + "'" + std::string(item.marker) + "'";
+        events += tag(rtf::Event::listItem) + std::to_string(item.list) + "." + std::to_string(item.level) + "'"
+                  + std::string(item.marker) + "'";
         return next();
     }
 
@@ -109,27 +146,29 @@ public:
     std::vector<Item> items;
     int linkStart(std::string_view target) override
     {
-        events += "|A" + std::string(target) + ":";
+        events += tag(rtf::Event::linkStart) + std::string(target) + ":";
         return next();
     }
     int linkEnd() override
     {
-        events += "|/A";
+        events += tag(rtf::Event::linkEnd);
         return next();
     }
     int noteStart(rtf::NoteKind kind, std::string_view mark) override
     {
-        events += (kind == rtf::NoteKind::Endnote ? "|EN" : "|FN") + std::string(mark) + ":";
+        events += tag(rtf::Event::noteStart);
+        events += kind == rtf::NoteKind::Endnote ? "e" : "f";
+        events += std::string(mark) + ":";
         return next();
     }
     int noteEnd() override
     {
-        events += "|/N";
+        events += tag(rtf::Event::noteEnd);
         return next();
     }
     int picture(const rtf::PictureInfo &info, std::string_view data) override
     {
-        events += "|I" + describe(info, data);
+        events += tag(rtf::Event::picture) + describe(info, data);
         return next();
     }
 
@@ -252,6 +291,24 @@ public:
     }
 
     // Tab stops as the words that set them, e.g. "(tqr tldot tx8640 tb720)".
+    static std::string describe(const rtf::ParagraphBorders &borders)
+    {
+        static const char *const STYLES[] = {"none", "s", "db", "th", "dot", "dash"};
+        std::string out;
+        const auto side = [&](const char *name, const rtf::Border &b) {
+            if (b.style == rtf::BorderStyle::None)
+                return;
+            out += (out.empty() ? "(" : " ") + std::string(name) + ":" + STYLES[static_cast<int>(b.style)]
+                   + (b.width ? std::to_string(b.width) : "") + (b.color >= 0 ? "c" + std::to_string(b.color) : "")
+                   + (b.space ? "sp" + std::to_string(b.space) : "");
+        };
+        side("t", borders.top);
+        side("l", borders.left);
+        side("b", borders.bottom);
+        side("r", borders.right);
+        return out + ")";
+    }
+
     static std::string describe(const std::vector<rtf::TabStop> &stops)
     {
         static const char *const KINDS[] = {"", "tqc ", "tqr ", "tqdec ", ""};
@@ -275,3 +332,22 @@ private:
     int m_count = 0;
     bool m_lastText = false;
 };
+
+// Every event is written down or kept: a transcript that missed one would hide what the reader did.
+static_assert(rtf::declaresEveryEvent<RecordingHandler>);
+
+// Tags that stay apart: every event has one, and none is the start of another's.
+constexpr bool tagsApart()
+{
+    for (std::size_t i = 0; i < rtf::EVENT_COUNT; ++i) {
+        const std::string_view tag = RecordingHandler::tag(static_cast<rtf::Event>(i));
+        if (tag.empty())
+            return false;
+        for (std::size_t j = 0; j < rtf::EVENT_COUNT; ++j) {
+            if (j != i && std::string_view(RecordingHandler::tag(static_cast<rtf::Event>(j))).starts_with(tag))
+                return false;
+        }
+    }
+    return true;
+}
+static_assert(tagsApart(), "each event has a tag of its own that no other starts with");

@@ -112,6 +112,11 @@ inline const TextCase DOUBLE_BYTE_CASES[] = {
     {"RawBytes", "{\\rtf1\\ansi\\ansicpg932 \x93\xfa\x8c\xea}", "日語\n"},
     {"EscapedLeadRawTrail", "{\\rtf1\\ansi\\ansicpg932 \\'93\xfa}", "日\n"},
     {"RawLeadEscapedTrail", "{\\rtf1\\ansi\\ansicpg932 \x93\\'fa}", "日\n"},
+    // Raw text whose trail bytes are braces and backslashes, unescaped, as doxygen writes it: ボ is
+    // 0x83 0x7B, マ 0x83 0x7D, ソ 0x83 0x5C. An escape after a raw lead may still be its trail.
+    {"RawTrailsThatAreBracesAndBackslashes", "{\\rtf1\\ansi\\ansicpg932 \x83{\x83}\x83\\\x83t \x95\\a{\\b \x83}}\x95\\\\\\par x}",
+     "ボマソフ 表aマ表\nx\n"},
+    {"RawLeadBeforeABraceItCannotPairWith", "{\\rtf1\\ansi\\ansicpg932 a{\xfc}b}", "a\xef\xbf\xbd" "b\n"},
     // Word writes a trail byte in the ASCII range as the character: テスト is \'83e\'83X\'83g.
     {"TrailAsAPlainCharacter", JAPANESE_FONT + "\\'83e\\'83X\\'83g}", "テスト\n"},
     {"TrailAsAnEscapedBackslash", JAPANESE_FONT + "\\'95\\\\}", "表\n"},
@@ -247,6 +252,14 @@ inline void PrintTo(const EventCase &row, std::ostream *out)
 }
 
 inline const EventCase FORMATTING_CASES[] = {
+    // Paragraph borders, told with the paragraph they frame; \pard takes them away, a group's end
+    // does not (they are paragraph state, as tab stops are).
+    {"ParagraphBox", "{\\rtf1\\pard\\box\\brdrs\\brdrw10\\brsp80 boxed\\par\\pard plain\\par}",
+     "[]boxed|B(t:s10sp80 l:s10sp80 b:s10sp80 r:s10sp80)|P[]plain|P|E"},
+    {"ParagraphRuledAboveAndBelow", "{\\rtf1\\pard\\brdrt\\brdrdb\\brdrw15\\brdrcf2\\brdrb\\brdrth\\brdrw30 title\\par}",
+     "[]title|B(t:db15c2 b:th30)|P|E"},
+    {"ParagraphBorderStylesLikeACells", "{\\rtf1\\pard\\brdrl\\brdrdot\\brdrr\\brdrtriple text\\par}", "[]text|B(l:dot r:db)|P|E"},
+    {"ParagraphBordersOutliveTheirGroup", "{\\rtf1\\pard{\\brdrb\\brdrs a}b\\par}", "[]ab|B(b:s)|P|E"},
     {"BoldPushedAndPoppedWithGroups", "{\\rtf1 a{\\b b{\\i c}d}e}", "[]a[b]b[b i]c[b]d[]e|E"},
     {"ZeroParameterTurnsOff", "{\\rtf1\\b a\\b0 b\\i1 c\\i0 d}", "[b]a[]b[i]c[]d|E"},
     {"DelimiterKeepsFollowingText", "{\\rtf1 a\\b.c}", "[]a[b].c|E"},
@@ -331,7 +344,8 @@ inline const EventCase PICTURE_CASES[] = {
     {"ShapeBlipTakenNotItsResult", "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 01}}}}"
                                    "{\\shprslt\\par{\\pict\\wmetafile8 02}}}b}",
      "[]a|Ipng:01[]b|E"},
-    {"ShapeBlipAlone", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}", "|Ipng:01[]b|E"},
+    // A text box's text is shown where its shape is anchored.
+    {"ShapeBlipAndText", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}", "|Ipng:01[]xb|E"},
     {"ShapeWithoutBlipShowsItsResult", "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv{\\pict\\pngblip 01}}}}"
                                        "{\\shprslt{\\*\\shppict{\\pict\\pngblip 02}}{\\nonshppict{\\pict\\wmetafile8 03}}}}b}",
      "|Ipng:02[]b|E"},
@@ -400,6 +414,21 @@ inline const TextCase LIST_CASES[] = {
 // Fields and notes: links around their results, SYMBOL fields, notes apart from the body
 
 inline const EventCase FIELD_NOTE_CASES[] = {
+    // Fields a word processor computes, stored without a result: the page is 1 (the box has no
+    // pages); EQ's sub- and superscripts, fractions, brackets and roots in a row.
+    {"PageFieldsWithoutResult", "{\\rtf1 p{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt }}/{\\field{\\*\\fldinst NUMPAGES}}\\chpgn}",
+     "[]p1/11|E"},
+    {"PageFieldKeepsItsStoredResult", "{\\rtf1{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}{\\field{\\*\\fldinst PAGEREF x}{\\fldrslt 9}}}", "[]79|E"},
+    {"EquationSubscript", "{\\rtf1 H{\\field{\\*\\fldinst EQ \\\\s\\\\do5(2)}{\\fldrslt }}O}", "[]H[dn10]2[]O|E"},
+    {"EquationSuperscriptInRaisedText", "{\\rtf1\\up2 x{\\field{\\*\\fldinst eq \\\\s\\\\up8(2)}}}", "[up2]x[up18]2|E"},
+    {"EquationFractionAndBrackets",
+     "{\\rtf1{\\field{\\*\\fldinst EQ \\\\f(1,2)}}{\\field{\\*\\fldinst EQ \\\\b \\\\lc\\\\\\{ \\\\rc\\\\\\}(a,b)}}{\\field{\\*\\fldinst EQ \\\\b\\\\bc\\\\[(x\\\\,y)}}}",
+     "[]1/2{a,b}[x,y]|E"},
+    {"EquationRootWithItsDegree", "{\\rtf1{\\field{\\*\\fldinst EQ \\\\r(3,x)}}}", "[up6]3[]\xe2\x88\x9ax|E"},
+    // Past the nesting bound the rest is kept as text.
+    {"EquationNestedBeyondItsBound", "{\\rtf1{\\field{\\*\\fldinst EQ " + repeat("\\\\s(", 40) + "z" + repeat(")", 40) + "}}}",
+     "[]" + repeat("(", 24) + "z" + repeat(")", 24) + "|E"},
+    {"EquationWithResultShowsTheResult", "{\\rtf1{\\field{\\*\\fldinst EQ \\\\f(1,2)}{\\fldrslt \\'bd}}}", "[]\xc2\xbd|E"},
     {"LinkAroundItsResult", "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt{\\ul b}}}c}",
      "[]a|Ahttp://x/:[ul]b|/A[]c|E"},
     {"LinkInstructionInPiecesWithEscapes",
@@ -431,21 +460,21 @@ inline const EventCase FIELD_NOTE_CASES[] = {
     {"SymbolWithBadNumberShowsNothing", "{\\rtf1{\\field{\\*\\fldinst SYMBOL x1}{\\fldrslt}}a}", "[]a|E"},
     {"FootnoteWithAutomaticMarks",
      "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n\\par}b}",
-     "[]a[super]1|FN1:[super]1[] n|P|/N[]b|E"},
-    {"NoteInsideTheMarksGroup", "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn n}}b}", "[]a[super]1|FN1:[super]1n|/N[]b|E"},
+     "[]a[super]1|Nf1:[super]1[] n|P|/N[]b|E"},
+    {"NoteInsideTheMarksGroup", "{\\rtf1 a{\\super\\chftn{\\*\\footnote\\chftn n}}b}", "[]a[super]1|Nf1:[super]1n|/N[]b|E"},
     {"EndnotesNumberedApartInLowerRoman",
      "{\\rtf1\\aftnnrlc{\\chftn}{\\footnote\\ftnalt e}{\\chftn}{\\footnote f}{\\chftn}{\\footnote \\ftnalt g}}",
-     "[]i|ENi:[]e|/N[]1|FN1:[]f|/N[]ii|ENii:[]g|/N|E"},
+     "[]i|Nei:[]e|/N[]1|Nf1:[]f|/N[]ii|Neii:[]g|/N|E"},
     {"NumberingStylesAndFirstNumbers",
      "{\\rtf1\\ftnnauc\\ftnstart3\\aftnnruc\\aftnstart4{\\chftn}{\\footnote a}{\\chftn}{\\footnote\\ftnalt b}}",
-     "[]C|FNC:[]a|/N[]IV|ENIV:[]b|/N|E"},
-    {"CustomMarkIsTheDocumentsText", "{\\rtf1 a{\\super *}{\\footnote{\\super *} n}}", "[]a[super]*|FN1:[super]*[] n|/N|E"},
-    {"FootnoteInsideFootnoteJoinsIt", "{\\rtf1{\\footnote a{\\footnote b}c}d}", "|FN1:[]abc|/N[]d|E"},
+     "[]C|NfC:[]a|/N[]IV|NeIV:[]b|/N|E"},
+    {"CustomMarkIsTheDocumentsText", "{\\rtf1 a{\\super *}{\\footnote{\\super *} n}}", "[]a[super]*|Nf1:[super]*[] n|/N|E"},
+    {"FootnoteInsideFootnoteJoinsIt", "{\\rtf1{\\footnote a{\\footnote b}c}d}", "|Nf1:[]abc|/N[]d|E"},
     {"MarkOutsideAnyNoteShowsNothing", "{\\rtf1 a\\chftn b}", "[]ab|E"},
     {"NoteInTableCellKeepsTheRow",
-     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|D1[1]|R1:[]a|FN1:[]n|P|/N[]b|C|D1[1]|/R|E"},
-    {"NoteInsideLink", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote n}b}}}", "|Ax:[]a|FN1:[]n|/N[]b|/A|E"},
-    {"NoteLeftOpenIsClosedAtTheEnd", "{\\rtf1 a{\\footnote n", "[]a|FN1:[]n|/N|E"},
+     "{\\rtf1\\trowd\\cellx1\\intbl a{\\footnote\\pard n\\par}b\\cell\\row}", "|D1[1]|R1:[]a|Nf1:[]n|P|/N[]b|C|D1[1]|/R|E"},
+    {"NoteInsideLink", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt a{\\footnote n}b}}}", "|Ax:[]a|Nf1:[]n|/N[]b|/A|E"},
+    {"NoteLeftOpenIsClosedAtTheEnd", "{\\rtf1 a{\\footnote n", "[]a|Nf1:[]n|/N|E"},
 };
 
 // Errors: a value with the offset, and what came before is still delivered
@@ -470,7 +499,6 @@ inline const ErrorCase ERROR_CASES[] = {
     {"OtherFirstWord", "{\\rtfx a}", rtf::Status::NotRtf, 0, ""},
     {"MissingClosingBrace", "{\\rtf1 abc", rtf::Status::Truncated, 10, "abc\n"},
     {"MissingNestedBraces", "{\\rtf1 a{\\b b{\\i c", rtf::Status::Truncated, 18, "abc\n"},
-    {"ExtraClosingBrace", "{\\rtf1 a\\par}}", rtf::Status::Unbalanced, 13, "a\n"},
     {"CutAfterBackslash", "{\\rtf1 a\\", rtf::Status::Truncated, 8, "a\n"},
     {"CutInHexEscape", "{\\rtf1 a\\'4", rtf::Status::Truncated, 8, "a\n"},
     {"BinaryDataCut", "{\\rtf1 a\\bin100 xyz", rtf::Status::Truncated, 19, "a\n"},
@@ -487,6 +515,40 @@ inline const ErrorCase ERROR_CASES[] = {
     {"PictureBinaryPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin100 xyz}", rtf::Status::Truncated, 34, "a\n"},
     {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };
+// Forms that Word, WordPad and converters write, each once read wrong.
+inline const TextCase WRITER_FORM_CASES[] = {
+    // Tracked changes: the final view, without what was deleted (a deleted paragraph mark joins).
+    {"DeletedRevisionIsLeftOut", "{\\rtf1 a {\\deleted old}{\\revised new} b\\par}", "a new b\n"},
+    {"DeletedParagraphMarkJoinsTheParagraphs", "{\\rtf1 one{\\deleted\\par}two\\par}", "onetwo\n"},
+    {"DeletedAndHiddenAreClearedEachOnItsOwn", "{\\rtf1 a\\v\\deleted b\\deleted0 c\\v0 d\\deleted e\\plain f}", "adf\n"},
+    // Text boxes: Word 6's drawing objects, and a shape's text once, not again from its result.
+    {"DrawingObjectTextBox",
+     "{\\rtf1 before{\\*\\do\\dobxcolumn\\dobypara\\dodhgt8192\\dptxbx{\\dptxbxtext textbox without border\\par}\\dpx0\\dpy0}after\\par}",
+     "beforetextbox without border\nafter\n"},
+    {"ShapeTextIsShownOnce",
+     "{\\rtf1 x{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt box\\par}}{\\shprslt{\\*\\do\\dobxcolumn{\\dptxbxtext box\\par}}}}y\\par}",
+     "xbox\ny\n"},
+    {"TextBoxOutsideAShapeIsNotText", "{\\rtf1 a{\\dptxbxtext b}c{\\shptxt d}e\\par}", "ace\n"},
+    // An embedded object shows its result; its data is passed over.
+    {"ObjectShowsItsResult", "{\\rtf1 x{\\object\\objautlink{\\*\\objclass Word.Document}{\\*\\objdata 0102}{\\result linked text}}y\\par}",
+     "xlinked texty\n"},
+    {"ResultOutsideAnObjectIsNotText", "{\\rtf1 a{\\result b}c\\par}", "ac\n"},
+    // The document ends with its group, whatever a writer put after it.
+    {"TextAfterTheDocumentsGroupIsIgnored", "{\\rtf1 a\\par} \\par }", "a\n"},
+    {"BracesAfterTheDocumentsGroupAreIgnored", "{\\rtf1 a}}}{b}\\par", "a\n"},
+    // A SYMBOL field whose result holds only formatting shows the character it names.
+    {"SymbolFieldWithQuotedFontAndFormattedEmptyResult",
+     "{\\rtf1{\\fonttbl{\\f14\\fnil\\fcharset2 Wingdings;}}({\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\" \\\\s 12}{\\fldrslt\\f14\\fs24}})\\par}",
+     "(\xe2\x98\xba)\n"},
+    {"SymbolFieldWithTextInItsResultShowsTheResult",
+     "{\\rtf1({\\field{\\*\\fldinst SYMBOL 74 \\\\f \"Wingdings\"}{\\fldrslt\\f14 J}})\\par}", "(J)\n"},
+    // Private-use bullets whose font the font table lacks: Symbol's bullet, else Wingdings'.
+    {"PrivateUseBulletsWithoutTheirFont",
+     "{\\rtf1{\\listtext\\pard\\plain \\u61623\\'3f\\tab}uno\\par{\\listtext\\pard\\plain \\u61607\\'3f\\tab}dos\\par"
+     "{\\listtext\\pard\\plain \\u61656\\'3f\\tab}tres\\par}",
+     "    \xe2\x80\xa2 uno\n    \xe2\x96\xaa dos\n    \xe2\x9e\xa2 tres\n"},
+};
+
 // The guide's document and the documents of every case table here.
 inline std::vector<std::string> everyCaseDocument()
 {
@@ -506,6 +568,7 @@ inline std::vector<std::string> everyCaseDocument()
     add(ERROR_CASES);
     add(LIST_CASES);
     add(FIELD_NOTE_CASES);
+    add(WRITER_FORM_CASES);
     return inputs;
 }
 

@@ -1,11 +1,11 @@
 // Tests of the reader's character tables: the double-byte code pages checked cell by cell against the
 // C library's own converters, named cases that show Windows' forms of those pages and how the reader
 // meets stray lead bytes, and the symbol fonts' bullets in both the forms documents write them.
-#include "rtfbytes.h"
-#include "rtfcodepages.h"
-#include "rtfdbcs.h"
+#include "bytes.h"
+#include "codepages.h"
+#include "dbcs.h"
 #include "rtfplaintext.h"
-#include "rtfsymbolfonts.h"
+#include "symbolfonts.h"
 
 #include <gtest/gtest.h>
 

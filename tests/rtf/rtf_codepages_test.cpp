@@ -2,7 +2,7 @@
 // and symbol fonts too, small cases and real writers' documents), and the tables themselves (upper
 // halves, their UTF-8 forms, the charsets' pages).
 #include "rtf_cases.h"
-#include "rtfcodepages.h"
+#include "codepages.h"
 
 #include <gtest/gtest.h>
 

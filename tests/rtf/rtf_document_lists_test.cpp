@@ -2,7 +2,7 @@
 // checked for its QTextList, the marker style Qt draws or the marker we write, its number, and the
 // indents that place its text. Runs on the offscreen platform.
 #include "rtfdocument.h"
-#include "rtfdocument_lists.h"
+#include "lists.h"
 
 #include <QFile>
 #include <QTextBlock>
@@ -59,7 +59,7 @@ TEST_P(ListItems, AreInTheirListWithTheirMarkerAndIndent)
     const ItemCase &row = GetParam();
     QTextDocument document;
     QString error;
-    ASSERT_TRUE(readRtfInto(&document, writerFile(row.file), &error)) << error.toStdString();
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, writerFile(row.file), &error)) << error.toStdString();
     const QTextBlock block = blockOf(document, row.text);
     ASSERT_TRUE(block.isValid()) << "no block " << row.text.toStdString() << " in " << document.toPlainText().toStdString();
     EXPECT_NEAR(block.blockFormat().leftMargin(), row.leftMargin, 0.1);
@@ -81,9 +81,9 @@ TEST_P(ListItems, AreInTheirListWithTheirMarkerAndIndent)
         EXPECT_EQ(block.text(), row.text) << "Qt draws the marker; none is written";
     } else {
         EXPECT_EQ(format.style(), QTextListFormat::ListStyleUndefined) << "Qt draws nothing of its own";
-        EXPECT_EQ(format.intProperty(rtfdocument::LIST_STYLE_PROPERTY), row.style);
+        EXPECT_EQ(format.intProperty(rtfqt::LIST_STYLE_PROPERTY), row.style);
         EXPECT_EQ(block.text(), row.marker + QLatin1Char('\t') + row.text);
-        EXPECT_TRUE(block.begin().fragment().charFormat().boolProperty(rtfdocument::LIST_MARKER_PROPERTY));
+        EXPECT_TRUE(block.begin().fragment().charFormat().boolProperty(rtfqt::LIST_MARKER_PROPERTY));
         // The tab reaches the hanging indent, or with a first line right of the others the next
         // default stop (a multiple of 48 pixels from the margin).
         const qreal start = row.leftMargin + row.textIndent;
@@ -127,7 +127,7 @@ TEST(ListItemsApart, ItemsSeparatedByAParagraphContinueOneList)
                             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
                             "\\ls1\\li720\\fi-360 uno\\par\\pard medio\\par\\ls1\\li720\\fi-360 dos\\par}";
     QTextDocument document;
-    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
     const QTextBlock first = blockOf(document, QStringLiteral("uno"));
     const QTextBlock between = blockOf(document, QStringLiteral("medio"));
     const QTextBlock second = blockOf(document, QStringLiteral("dos"));
@@ -156,7 +156,7 @@ TEST(ListItemsApart, ItemsOfNotesStayInTheirOwnLists)
     for (const auto &row : cases) {
         SCOPED_TRACE(row.name);
         QTextDocument document;
-        readRtfInto(&document, QByteArrayView(row.rtf.data(), static_cast<qsizetype>(row.rtf.size())));
+        rtfqt::readRtfInto(&document, QByteArrayView(row.rtf.data(), static_cast<qsizetype>(row.rtf.size())));
         for (const QString &text : {QStringLiteral("uno"), QStringLiteral("nota"), QStringLiteral("dos")})
             EXPECT_TRUE(blockOf(document, text).isValid()) << text.toStdString();
         const QTextBlock first = blockOf(document, QStringLiteral("uno"));
@@ -178,7 +178,7 @@ TEST(ListItemsApart, ItemEndedAgainInAMergedCellIsStillListed)
                             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
                             "\\trowd\\cellx1000\\clmrg\\cellx2000\\intbl\\ls1\\cell uno\\par\\cell\\row}";
     QTextDocument document;
-    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
     const QTextBlock item = blockOf(document, QStringLiteral("uno"));
     ASSERT_TRUE(item.isValid());
     ASSERT_NE(item.textList(), nullptr);
@@ -197,7 +197,7 @@ TEST(ListItemsApart, BadReferencesStillBuildTheText)
     for (const std::string &rtf : cases) {
         SCOPED_TRACE(rtf);
         QTextDocument document;
-        EXPECT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+        EXPECT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
         EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("uno")));
     }
 }

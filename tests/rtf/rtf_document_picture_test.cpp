@@ -103,7 +103,7 @@ TEST_P(WriterPictures, BecomeOneImageResourceShownAtTheDocumentsSize)
     ASSERT_FALSE(rtf.isEmpty()) << row.file;
     QTextDocument document;
     QString error;
-    ASSERT_TRUE(readRtfInto(&document, rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf, &error)) << error.toStdString();
 
     const std::vector<ShownImage> found = images(document);
     ASSERT_EQ(found.size(), 1u);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WriterPictures, testing::ValuesIn(WRITER_PICTURE
 TEST(WriterPictures, VectorMetafileDrawsItsBlueRectangleAndRedCircle)
 {
     QTextDocument document;
-    ASSERT_TRUE(readRtfInto(&document, readBytes(writerFile("hand-wmf-vector.rtf"))));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, readBytes(writerFile("hand-wmf-vector.rtf"))));
     const std::vector<ShownImage> found = images(document);
     ASSERT_EQ(found.size(), 1u);
     const QImage image = found.front().image.convertToFormat(QImage::Format_RGB32);
@@ -186,7 +186,7 @@ TEST_P(DamagedPictures, AreLeftOutWithTheTextAroundThemIntact)
     const QByteArray rtf = "{\\rtf1\\ansi antes " + row.picture + " despu\\'e9s\\par otra}";
     QTextDocument document;
     QString error;
-    ASSERT_TRUE(readRtfInto(&document, rtf, &error)) << error.toStdString();
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf, &error)) << error.toStdString();
     const std::vector<ShownImage> found = images(document);
     ASSERT_EQ(static_cast<int>(found.size()), row.shown);
     QString expected = QStringLiteral("antes  después\notra");
@@ -209,7 +209,7 @@ TEST(DamagedPictures, BinaryDataPastTheEndKeepsTheTextBeforeIt)
 {
     QTextDocument document;
     QString error;
-    EXPECT_FALSE(readRtfInto(&document, QByteArray("{\\rtf1 antes {\\pict\\pngblip\\bin5000 \x89PNG}"), &error));
+    EXPECT_FALSE(rtfqt::readRtfInto(&document, QByteArray("{\\rtf1 antes {\\pict\\pngblip\\bin5000 \x89PNG}"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(images(document).empty());
     EXPECT_EQ(document.toPlainText(), QStringLiteral("antes "));
@@ -220,7 +220,7 @@ TEST(PicturesInText, EachShownGetsItsOwnResourceInTextOrder)
     const QByteArray rtf = "{\\rtf1 a{\\pict\\pngblip " + pngHex() + "}b{\\pict\\dibitmap0\\picwgoal300\\pichgoal150 }c"
                            "{\\pict\\pngblip\\picscalex50 " + pngHex() + "}d}";
     QTextDocument document;
-    ASSERT_TRUE(readRtfInto(&document, rtf));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
     const std::vector<ShownImage> found = images(document);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_NE(found[0].format.name(), found[1].format.name());
@@ -234,7 +234,7 @@ TEST(PicturesInText, PictureInATableCellStaysInItsCell)
 {
     const QByteArray rtf = "{\\rtf1\\trowd\\cellx2000\\cellx4000\\intbl a\\cell{\\pict\\pngblip " + pngHex() + "}\\cell\\row\\pard b\\par}";
     QTextDocument document;
-    ASSERT_TRUE(readRtfInto(&document, rtf));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
     ASSERT_EQ(images(document).size(), 1u);
     QTextCursor cursor(&document);
     cursor.setPosition(document.toPlainText().indexOf(QChar(0xFFFC)));
@@ -248,7 +248,7 @@ TEST(PicturesInText, PictureOfAFootnoteShowsAfterTheBody)
 {
     const QByteArray rtf = "{\\rtf1 a{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} n{\\pict\\pngblip " + pngHex() + "}\\par}b\\par}";
     QTextDocument document;
-    ASSERT_TRUE(readRtfInto(&document, rtf));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
     const std::vector<ShownImage> found = images(document);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found.front().image.size(), QSize(120, 80));

@@ -23,7 +23,7 @@ protected:
         QFile file(QStringLiteral(RTF_TEST_DATA "/writers/hand-symbol-bullets.rtf"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QString error;
-        ASSERT_TRUE(readRtfInto(&document, file.readAll(), &error)) << error.toStdString();
+        ASSERT_TRUE(rtfqt::readRtfInto(&document, file.readAll(), &error)) << error.toStdString();
     }
 
     // The first fragment of the document whose text is `text`; an invalid one when there is none.

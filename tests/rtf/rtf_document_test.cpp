@@ -59,7 +59,7 @@ class RtfDocument : public testing::Test {
 protected:
     bool read(const std::string &rtf)
     {
-        return readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())), &error);
+        return rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())), &error);
     }
 
     QTextDocument document;
@@ -73,7 +73,7 @@ TEST_F(RtfDocument, GuideDocumentIsOneWordInMsSansSerifAtEightAndAHalfPoints)
     const QByteArray bytes = file.readAll();
     ASSERT_EQ(bytes.size(), 220);
 
-    ASSERT_TRUE(readRtfInto(&document, bytes, &error)) << error.toStdString();
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, bytes, &error)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(document.blockCount(), 1) << "the final \\par leaves no empty block";
     EXPECT_EQ(document.toPlainText(), QStringLiteral("descripcion"));

@@ -117,7 +117,7 @@ protected:
         const QByteArray bytes = documentBytes(GetParam().source);
         ASSERT_FALSE(bytes.isEmpty()) << GetParam().source;
         QString error;
-        ASSERT_TRUE(readRtfInto(&document, bytes, &error)) << error.toStdString();
+        ASSERT_TRUE(rtfqt::readRtfInto(&document, bytes, &error)) << error.toStdString();
     }
 
     // Every block of the document, those in table cells too.

@@ -215,7 +215,7 @@ TEST(ListItems, ParagraphsCarryTheirListAndLevel)
             paragraphs.emplace_back(props.list, props.listLevel);
     }
     EXPECT_EQ(paragraphs, expected);
-    EXPECT_NE(handler.events.find("|I1.0' I.\t'[f3"), std::string::npos) << "the item comes before its text";
+    EXPECT_NE(handler.events.find("|*1.0' I.\t'[f3"), std::string::npos) << "the item comes before its text";
 }
 
 // Numbers in each style, as the counters write them.

@@ -136,7 +136,7 @@ TEST_P(WriterDocument, HoldsItsLinksAndNotes)
     const std::string rtf = writerFile(row.name + ".rtf");
     QTextDocument document;
     QString error;
-    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())), &error))
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())), &error))
         << error.toStdString();
     EXPECT_EQ(anchors(document), row.anchors);
     const Notes found = notes(document);
@@ -182,7 +182,7 @@ TEST(Links, TextOutsideTheResultIsNoAnchor)
 {
     QTextDocument document;
     const std::string rtf = "{\\rtf1 a{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt b}}c}";
-    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
     EXPECT_EQ(anchors(document), (std::vector<Anchor>{{"b", "http://x/"}}));
     EXPECT_EQ(document.toPlainText(), QStringLiteral("abc"));
 }
@@ -215,7 +215,7 @@ TEST_P(BrokenFields, EndCleanly)
 {
     QTextDocument document;
     const std::string &rtf = GetParam().rtf;
-    readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
+    rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
     // Blocks with text, joined by '|': the rule before the notes has none.
     EXPECT_EQ(document.toPlainText().split(QChar('\n'), Qt::SkipEmptyParts).join(QChar('|')), GetParam().text);
     for (const Anchor &anchor : anchors(document))

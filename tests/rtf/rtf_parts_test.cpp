@@ -246,13 +246,13 @@ public:
     int font(const rtf::FontEntry &entry) override
     {
         RecordingHandler::font(entry);
-        events += "|F" + entry.name;
+        events += tag(rtf::Event::font) + entry.name;
         return stopIf(StopKind::Font);
     }
     int colorTable(const std::vector<rtf::Color> &table) override
     {
         RecordingHandler::colorTable(table);
-        events += "|T" + std::to_string(table.size());
+        events += tag(rtf::Event::colorTable) + std::to_string(table.size());
         return stopIf(StopKind::ColorTable);
     }
     int text(std::string_view utf8, const rtf::CharProps &props) override

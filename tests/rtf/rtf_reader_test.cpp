@@ -2,7 +2,8 @@
 // own document, one table per feature, the errors, a handler's stop, hostile inputs, and the text
 // scan against the token-by-token path.
 #include "rtf_cases.h"
-#include "rtfcodepages.h"
+#include "codepages.h"
+#include "words.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,48 @@ TEST_F(GuideDocument, ReportsItsFontAndColourTables)
     EXPECT_EQ(handler.colors[0].red + handler.colors[0].green + handler.colors[0].blue, 0);
 }
 
+// What a font table entry tells, as "index:name/alternative(family)" per entry.
+struct FontTableCase {
+    std::string name;
+    std::string rtf;
+    std::string fonts;
+};
+
+std::string describeFonts(const std::vector<rtf::FontEntry> &fonts)
+{
+    std::string out;
+    for (const rtf::FontEntry &font : fonts) {
+        out += (out.empty() ? "" : " ") + std::to_string(font.index) + ":" + font.name;
+        if (!font.alternative.empty())
+            out += "/" + font.alternative;
+        out += "(" + std::to_string(static_cast<int>(font.family)) + ")";
+    }
+    return out;
+}
+
+class FontTable : public testing::TestWithParam<FontTableCase> {};
+
+TEST_P(FontTable, EntriesKeepTheirNames)
+{
+    RecordingHandler handler;
+    EXPECT_TRUE(rtf::read(GetParam().rtf, handler).ok());
+    EXPECT_EQ(describeFonts(handler.fonts), GetParam().fonts);
+}
+
+// Family numbers: 1 roman, 2 swiss, 3 modern.
+const FontTableCase FONT_TABLE_CASES[] = {
+    {"WordsPanoseGroupBeforeTheName",
+     "{\\rtf1{\\fonttbl{\\f0\\froman\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}}}", "0:Times New Roman(1)"},
+    {"AlternativeFace", "{\\rtf1{\\fonttbl{\\f1\\fmodern\\fprq1{\\*\\panose 02070309020205020404}{\\*\\falt Courier}Courier New;}}}",
+     "1:Courier New/Courier(3)"},
+    {"AlternativeAfterTheNameAndEmbeddedFont",
+     "{\\rtf1{\\fonttbl{\\f2\\fswiss{\\*\\fname Arial;}{\\*\\fontemb{\\*\\fontfile abc}}Arial{\\*\\falt Helvetica};}}}", "2:Arial/Helvetica(2)"},
+    {"EntriesWithoutGroups", "{\\rtf1{\\fonttbl\\f0\\fswiss Helvetica;\\f1\\froman Times;}}", "0:Helvetica(2) 1:Times(1)"},
+    {"EntryEndedByItsGroupWithoutSemicolon", "{\\rtf1{\\fonttbl{\\f0\\fnil{\\*\\panose 00}Tahoma}{\\f1 Arial;}}}", "0:Tahoma(0) 1:Arial(0)"},
+    {"AlternativeOutsideAnEntryIsPassedOver", "{\\rtf1{\\fonttbl{\\*\\falt X}{\\f0 A;}}{\\*\\falt Y}b}", "0:A(0)"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, FontTable, testing::ValuesIn(FONT_TABLE_CASES), rowName<FontTableCase>);
+
 TEST_F(GuideDocument, PlainTextIsTheWordOnOneLine)
 {
     rtf::Result result;
@@ -74,6 +117,7 @@ TEST_P(PlainTextCase, ReadsAsExpected)
 INSTANTIATE_TEST_SUITE_P(Unicode, PlainTextCase, testing::ValuesIn(UNICODE_CASES), rowName<TextCase>);
 INSTANTIATE_TEST_SUITE_P(Destinations, PlainTextCase, testing::ValuesIn(DESTINATION_CASES), rowName<TextCase>);
 INSTANTIATE_TEST_SUITE_P(Breaks, PlainTextCase, testing::ValuesIn(BREAK_CASES), rowName<TextCase>);
+INSTANTIATE_TEST_SUITE_P(WriterForms, PlainTextCase, testing::ValuesIn(WRITER_FORM_CASES), rowName<TextCase>);
 
 // ---------------------------------------------------------------------------------------------
 // Formatting: the character properties of each run and the paragraph properties of each end
@@ -196,7 +240,7 @@ const HostileCase HOSTILE_CASES[] = {
      [] { return "{\\rtf1 {\\*\\x " + repeat("{", MEGA) + repeat("}", MEGA) + "}ok}"; }, rtf::Status::Ok},
     {"MillionNestedGroupsInUnicodeFallback",
      [] { return "{\\rtf1 \\u233" + repeat("{", MEGA) + repeat("}", MEGA) + "ok}"; }, rtf::Status::Ok},
-    {"MillionClosingBraces", [] { return "{\\rtf1 a}" + repeat("}", MEGA); }, rtf::Status::Unbalanced},
+    {"MillionClosingBraces", [] { return "{\\rtf1 a}" + repeat("}", MEGA); }, rtf::Status::Ok},
     {"DeepBalancedNestingBelowTheBound",
      [] { return "{\\rtf1 " + repeat("{\\b ", 1000) + "x" + repeat("}", 1000) + "}"; }, rtf::Status::Ok},
     {"HugeBinaryCount", [] { return std::string("{\\rtf1 \\bin2147483647 x}"); }, rtf::Status::Truncated},
@@ -234,7 +278,7 @@ const HostileCase HOSTILE_CASES[] = {
          }
          return s;
      },
-     rtf::Status::Unbalanced},
+     rtf::Status::Ok},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(HOSTILE_CASES), rowName<HostileCase>);
 
@@ -282,6 +326,39 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Every word of the word table, as its row says it behaves
+
+TEST(WordTable, EveryWordReadsToTheEndAlikeInTheScanAndTheTokens)
+{
+    using rtf::detail::WordKind;
+    for (const rtf::detail::Word &word : rtf::detail::WORDS) {
+        const std::string name(word.name);
+        for (const std::string &input : {"{\\rtf1 a\\" + name + "1 b\\" + name + "0 c\\par}",
+                                         "{\\rtf1 a{\\" + name + " b}c{\\*\\" + name + " d}e\\par}"}) {
+            RecordingHandler scanned;
+            RecordingHandler tokens;
+            const rtf::Result a = rtf::read(input, scanned);
+            const rtf::Result b = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
+            EXPECT_EQ(a.status, b.status) << input;
+            EXPECT_EQ(a.offset, b.offset) << input;
+            EXPECT_TRUE(scanned.events == tokens.events) << input;
+        }
+        // Formatting is applied and reading goes on; a word that changes only the look leaves the
+        // text as it was.
+        if (word.kind == WordKind::Look || word.kind == WordKind::Format) {
+            const std::string input = "{\\rtf1 a\\" + name + "1 b\\" + name + "0 c}";
+            rtf::Result result;
+            const std::string text = rtf::toPlainText(input, &result);
+            EXPECT_TRUE(result.ok()) << input;
+            EXPECT_EQ(result.offset, input.size()) << input;
+            if (word.kind == WordKind::Look) {
+                EXPECT_EQ(text, "abc\n") << input;
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Row definitions: what each cell and the row carry, as told before the row's end
 
 // A definition in short: the row's words, then per cell its boundary and what else it sets, e.g.
@@ -304,6 +381,8 @@ std::string describeDefinition(const rtf::RowDefinition &row)
            + border("rh", row.horizontal) + border("rv", row.vertical);
     if (row.padding[1] >= 0)
         out += " padl" + std::to_string(row.padding[1]);
+    if (row.height)
+        out += " h" + std::to_string(row.height);
     for (const rtf::CellDefinition &cell : row.cells) {
         out += " | " + std::to_string(cell.boundary);
         out += border("top", cell.top) + border("left", cell.left) + border("bottom", cell.bottom) + border("right", cell.right);
@@ -321,6 +400,11 @@ std::string describeDefinition(const rtf::RowDefinition &row)
             out += " mid";
         if (cell.alignment == rtf::CellAlignment::Bottom)
             out += " bottom";
+        static const char *const PADS[] = {" padt", " padl", " padb", " padr"};
+        for (int side = 0; side < 4; ++side) {
+            if (cell.padding[side] >= 0)
+                out += PADS[side] + std::to_string(cell.padding[side]);
+        }
     }
     return out;
 }
@@ -364,6 +448,11 @@ const DefinitionCase DEFINITION_CASES[] = {
     {"NestedDefinitionKeptApartFromTheOuterOne",
      "\\trowd\\cellx5000\\intbl\\itap2 x\\nestcell{\\*\\nesttableprops\\trowd\\clcbpat1\\cellx900\\nestrow}\\itap1\\cell\\row",
      "left0 gap0 | 5000"},
+    // \trrh: at least when positive, exactly when negative. Word writes \clpadt for the left side
+    // and \clpadl for the top.
+    {"RowHeightAndCellPadding", "\\trowd\\trrh-567\\clpadl100\\clpadt200\\clpadb300\\clpadr400\\cellx1000\\trrh400\\cellx2000\\intbl\\cell\\cell\\row",
+     "left0 gap0 h400 | 1000 padt100 padl200 padb300 padr400 | 2000"},
+    {"BorderSpacing", "\\trowd\\clbrdrt\\brdrs\\brsp40\\cellx1000\\intbl\\cell\\row", "left0 gap0 | 1000 top:s"},
     {"CellsAreBounded", "\\trowd" + repeat("\\cellx10", 1200) + "\\intbl\\cell\\row", "left0 gap0" + repeat(" | 10", 1000)},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, Definitions, testing::ValuesIn(DEFINITION_CASES), rowName<DefinitionCase>);

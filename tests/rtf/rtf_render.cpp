@@ -1,4 +1,4 @@
-// Draws an RTF document as the description box would hold it: read through readRtfInto() and
+// Draws an RTF document as the description box would hold it: read through rtfqt::readRtfInto() and
 // painted with QTextDocument::drawContents into a PNG, to be looked at beside another reader's
 // rendering. usage: rtf_render IN.rtf OUT.png [WIDTH_PX]   (offscreen platform)
 #include "rtfdocument.h"
@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     }
     QTextDocument document;
     QString error;
-    if (!readRtfInto(&document, file.readAll(), &error))
+    if (!rtfqt::readRtfInto(&document, file.readAll(), &error))
         std::fprintf(stderr, "rtf_render: %s\n", qPrintable(error));
     // Letter with 1-inch margins at 96 dpi: a text width of 624 pixels.
     document.setTextWidth(argc > 3 ? QString::fromLocal8Bit(argv[3]).toDouble() : 624);

@@ -141,7 +141,7 @@ TEST_P(WriterTables, BuildAsTheDocumentSays)
     ASSERT_FALSE(bytes.isEmpty()) << c.file;
     QTextDocument document;
     QString error;
-    ASSERT_TRUE(readRtfInto(&document, bytes, &error)) << error.toStdString();
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, bytes, &error)) << error.toStdString();
     const std::vector<QTextTable *> tables = tablesIn(document.rootFrame());
     ASSERT_EQ(tables.size(), 1u);
     QTextTable *table = tables.front();
@@ -278,7 +278,7 @@ TEST_P(BrokenTables, ShowAllTheirText)
 {
     QTextDocument document;
     const std::string &rtf = GetParam().rtf;
-    readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
+    rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size())));
     const std::string shown = document.toPlainText().toStdString();
     std::vector<std::string> found = words(shown);
     EXPECT_EQ(found, GetParam().words) << shown;
@@ -329,7 +329,7 @@ TEST(ListItemInACell, LeavesTheCellItsSpanAndShading)
                             "\\trowd\\clcbpat1\\cellx2000\\intbl\\ls1\\b punto\\par\\pard\\intbl\\cell\\row"
                             "\\trowd\\cellx2000\\intbl c\\cell\\row}";
     QTextDocument document;
-    ASSERT_TRUE(readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
     const std::vector<QTextTable *> tables = tablesIn(document.rootFrame());
     ASSERT_EQ(tables.size(), 1u);
     QTextTable *table = tables[0];

@@ -1,7 +1,7 @@
 // Tests of the tokenizer alone: bytes into tokens, control words read in wide steps and byte by
 // byte alike, and skipping \bin data.
 #include "rtf_cases.h"
-#include "rtftokenizer.h"
+#include "tokenizer.h"
 
 #include <gtest/gtest.h>
 

@@ -34,9 +34,16 @@ struct PictureInfo {
     int bitsPerPixel = 1;      // \wbmbitspixel, \wbmplanes, \wbmwidthbytes: the rows of a \wbitmap
     int planes = 1;
     int widthBytes = 0;
+    // The picture of a shape that text flows around (\shpwr2, 4 or 5: square, tight, through)
+    // floats at the side of the text, the right one when the shape says so (\shpwrk1, where text
+    // runs only on its left, or its horizontal position posh 3); any other picture is inline.
+    bool floats = false;
+    bool floatsRight = false;
+
+    bool operator==(const PictureInfo &) const = default;
 };
 
-enum class ImageFormat : std::uint8_t { Png, Jpeg, Bmp };
+enum class ImageFormat : std::uint8_t { Png, Jpeg, Bmp, Gif };
 
 // A whole image file and its size in pixels.
 struct PictureImage {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace rtf {
@@ -74,8 +75,22 @@ struct Border {
     BorderStyle style = BorderStyle::None;
     int width = 0;          // \brdrw: twips, 0 when not given
     int color = -1;         // \brdrcf: index into the colour table, -1 when not given
+    int space = 0;          // \brsp: twips between the border and the text, 0 when not given
 
     bool operator==(const Border &) const = default;
+};
+
+// The borders of a paragraph: \brdrt, \brdrl, \brdrb and \brdrr, or all four with \box, each
+// followed by the words of its style, as for a cell's sides.
+struct ParagraphBorders {
+    Border top, left, bottom, right;
+
+    bool any() const
+    {
+        return top.style != BorderStyle::None || left.style != BorderStyle::None || bottom.style != BorderStyle::None
+               || right.style != BorderStyle::None;
+    }
+    bool operator==(const ParagraphBorders &) const = default;
 };
 
 enum class CellMerge : std::uint8_t { None, First, Continue };
@@ -90,6 +105,10 @@ struct CellDefinition {
     CellMerge horizontal = CellMerge::None;   // \clmgf, \clmrg
     CellMerge vertical = CellMerge::None;     // \clvmgf, \clvmrg
     CellAlignment alignment = CellAlignment::Top;   // \clvertalt, \clvertalc, \clvertalb
+    // Space between the cell's edges and its text, top, left, bottom, right, twips; -1 when not
+    // given. Word writes \clpadt for the left side and \clpadl for the top, against the words'
+    // names, and every reader takes them so: here they are already where they belong.
+    int padding[4] = {-1, -1, -1, -1};
 
     bool operator==(const CellDefinition &) const = default;
 };
@@ -100,6 +119,7 @@ struct RowDefinition {
     Alignment alignment = Alignment::Left;   // \trql, \trqc, \trqr
     Border top, left, bottom, right, horizontal, vertical;   // \trbrdrt/l/b/r/h/v (inside lines)
     int padding[4] = {-1, -1, -1, -1};       // \trpaddt/l/b/r in twips, -1 when not given
+    int height = 0;         // \trrh: twips, at least this tall when positive, exactly -height when negative
     int nesting = 1;        // the depth of the table the row belongs to
     std::vector<CellDefinition> cells;        // in order, at most MAX_ROW_CELLS
 
@@ -159,7 +179,9 @@ enum class FontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor,
 struct FontEntry {
     int index = 0;          // the N of \fN
     std::string name;       // UTF-8, without the closing ';'
+    std::string alternative;   // {\*\falt}: the face to use where this one is missing, UTF-8; may be empty
     FontFamily family = FontFamily::Nil;
+    bool fixedPitch = false;   // \fprq1: every character as wide as the others
     int charset = -1;       // \fcharset, -1 when not given
     int codePage = 0;       // the code page used for this font's 8-bit text, 0: the document's
                             // (for a symbol font, a number of the reader's own for its table)
@@ -183,6 +205,83 @@ struct Color {
     bool operator==(const Color &) const = default;
 };
 
+// The events a Handler is told, each written once, with its contract. A row X(name, required or
+// optional, parameters, arguments) becomes the Handler's function `int name(parameters)`: one every
+// handler defines, or one that does nothing and returns 0 unless overridden. The enum Event and
+// declaresEveryEvent<> are made from the same list; the handlers that keep every event (the
+// recorder of reading in parts, the tests' transcript) assert that they declare each and switch
+// over Event with no default, so that an event one of them lacks does not compile.
+// To add an event: write its row here; the compiler then asks for the rest, the recorder's
+// function and its case in replay(), and the tests' RecordingHandler function and tag.
+#define RTF_HANDLER_EVENTS(X)                                                                                    \
+    /* One entry of the font table, as soon as it is complete. */                                                \
+    X(font, optional, (const FontEntry &entry), (entry))                                                         \
+    /* The whole colour table, once it is closed; indexes in CharProps refer to it. */                           \
+    X(colorTable, optional, (const std::vector<Color> &colors), (colors))                                        \
+    /* A run of text (never empty, valid UTF-8, no line ends) in one set of character properties. */             \
+    X(text, required, (std::string_view utf8, const CharProps &props), (utf8, props))                            \
+    /* \line: a line break inside the paragraph. */                                                              \
+    X(lineBreak, optional, (const CharProps &props), (props))                                                    \
+    /* \par (also \sect and \page): the end of a paragraph with the properties it ended with. */                 \
+    X(paragraphEnd, required, (const ParaProps &props), (props))                                                 \
+    /* A table row begins before its first content; `cells` is the number of cells its definition                \
+       declares (at least 1; more \cell marks than that may still come). */                                      \
+    X(rowStart, optional, (int cells), (cells))                                                                  \
+    /* \cell: the end of a table cell (its last paragraph has no \par of its own). */                            \
+    X(cellEnd, optional, (const ParaProps &props), (props))                                                      \
+    /* \row: the end of a table row. */                                                                          \
+    X(rowEnd, optional, (), ())                                                                                  \
+    /* Rows nest: a rowStart() while a row is open starts a table inside that row's current cell,                \
+       and the next cellEnd() and rowEnd() belong to the innermost open row (\itap, \nestcell,                   \
+       \nestrow). The definition of the row being read (\trowd ... \cellx) comes by this call,                   \
+       outside any row event: just before rowStart() where the document wrote it before the row's                \
+       content, and always just before rowEnd() as it stood at the row's end, which wins (nested rows            \
+       are defined only after their content). */                                                                 \
+    X(rowDefinition, optional, (const RowDefinition &row), (row))                                                \
+    /* The tab stops of the paragraph that ends with the next paragraphEnd(), cellEnd() or end(), in             \
+       the order the document gives them (at most MAX_TAB_STOPS). Told right before that call, and               \
+       only for a paragraph that has any; the list is valid during the call only. */                             \
+    X(tabStops, optional, (const std::vector<TabStop> &stops), (stops))                                          \
+    /* The borders of the paragraph that ends with the next paragraphEnd(), cellEnd() or end(): told             \
+       right before that call, with its tab stops, and only for a paragraph that has a border. */                \
+    X(paragraphBorders, optional, (const ParagraphBorders &borders), (borders))                                  \
+    /* The document's end, after everything else: `props` holds the paragraph properties that a                  \
+       last paragraph without its own \par ended with. */                                                        \
+    X(end, optional, (const ParaProps &props), (props))                                                          \
+    /* A list definition, once each, before any paragraph refers to it: one per \listoverride of the             \
+       document's override table, and one per list in the old \pn form when its first item comes. */             \
+    X(list, optional, (const ListDefinition &definition), (definition))                                          \
+    /* A paragraph that is a list item (or has a writer's marker) begins: told before its first                  \
+       text, line break or end. A handler may draw the writer's marker or number the item itself                 \
+       from the list's definition. */                                                                            \
+    X(listItem, optional, (const ListItem &item), (item))                                                        \
+    /* A hyperlink's visible text follows, up to linkEnd(): `target` is the field's address                      \
+       (UTF-8, "#name" for a place in the document itself, "address#name" with both). Links do not               \
+       nest, and the calls always come in pairs; a note that begins inside a link is no part of it. */           \
+    X(linkStart, optional, (std::string_view target), (target))                                                  \
+    X(linkEnd, optional, (), ())                                                                                 \
+    /* A footnote or endnote begins; its paragraphs and text follow, up to noteEnd(), and belong                 \
+       in the note, not where they come in the body. `mark` is the note's number as the document                 \
+       numbers that kind of note ("1", "ii"); its mark in the body and in the note's own text are                \
+       reported as ordinary text, as the document writes them. Notes do not nest. */                             \
+    X(noteStart, optional, (NoteKind kind, std::string_view mark), (kind, mark))                                 \
+    X(noteEnd, optional, (), ())                                                                                 \
+    /* A picture (\pict) of the body, in text order, once its group has closed: what the group says              \
+       about it and its data as bytes (hex digits decoded, \bin data as it is). Every picture met is             \
+       told, of a kind the reader knows or not and whatever its data holds: checking the data is                 \
+       the handler's part (decodePicture()). Of a picture written twice for different readers                    \
+       ({\*\shppict} then {\nonshppict}) only the first is told. */                                              \
+    X(picture, optional, (const PictureInfo &info, std::string_view data), (info, data))
+
+namespace detail {
+// The default of an optional event: it takes its arguments and does nothing with them.
+template <typename... Arguments>
+constexpr int ignored(const Arguments &...)
+{
+    return 0;
+}
+} // namespace detail
+
 // Receives the document's content in order. Every call may stop the reader by returning non-zero;
 // read() then returns Status::Stopped with that value in Result::handlerValue.
 class Handler {
@@ -198,72 +297,50 @@ public:
     // then never called, and the instructions of fields that show no character of their own are
     // skipped unread, which is faster. Asked once, before the first event.
     virtual bool wantsLinks() const { return true; }
-
-    // One entry of the font table, as soon as it is complete.
-    virtual int font(const FontEntry &) { return 0; }
-    // The whole colour table, once it is closed; indexes in CharProps refer to it.
-    virtual int colorTable(const std::vector<Color> &) { return 0; }
-    // A run of text (never empty, valid UTF-8, no line ends) in one set of character properties.
-    virtual int text(std::string_view utf8, const CharProps &props) = 0;
-    // \line: a line break inside the paragraph.
-    virtual int lineBreak(const CharProps &) { return 0; }
-    // \par (also \sect and \page): the end of a paragraph with the properties it ended with.
-    virtual int paragraphEnd(const ParaProps &props) = 0;
-    // A table row begins before its first content; `cells` is the number of cells its definition
-    // declares (at least 1; more \cell marks than that may still come).
-    virtual int rowStart(int cells) { (void)cells; return 0; }
-    // \cell: the end of a table cell (its last paragraph has no \par of its own).
-    virtual int cellEnd(const ParaProps &) { return 0; }
-    // \row: the end of a table row.
-    virtual int rowEnd() { return 0; }
-    // Rows nest: a rowStart() while a row is open starts a table inside that row's current cell,
-    // and the next cellEnd() and rowEnd() belong to the innermost open row (\itap, \nestcell,
-    // \nestrow). The definition of the row being read (\trowd ... \cellx) comes by this call,
-    // outside any row event: just before rowStart() where the document wrote it before the row's
-    // content, and always just before rowEnd() as it stood at the row's end, which wins (nested rows
-    // are defined only after their content).
-    virtual int rowDefinition(const RowDefinition &row) { (void)row; return 0; }
-    // The tab stops of the paragraph that ends with the next paragraphEnd(), cellEnd() or end(), in
-    // the order the document gives them (at most MAX_TAB_STOPS). Told right before that call, and
-    // only for a paragraph that has any; the list is valid during the call only.
-    virtual int tabStops(const std::vector<TabStop> &stops) { (void)stops; return 0; }
-    // The document's end, after everything else: `props` holds the paragraph properties that a
-    // last paragraph without its own \par ended with.
-    virtual int end(const ParaProps &props) { (void)props; return 0; }
-
-    // A list definition, once each, before any paragraph refers to it: one per \listoverride of the
-    // document's override table, and one per list in the old \pn form when its first item comes.
-    virtual int list(const ListDefinition &definition) { (void)definition; return 0; }
-    // A paragraph that is a list item (or has a writer's marker) begins: told before its first
-    // text, line break or end. A handler may draw the writer's marker or number the item itself
-    // from the list's definition.
-    virtual int listItem(const ListItem &item) { (void)item; return 0; }
-    // A hyperlink's visible text follows, up to linkEnd(): `target` is the field's address
-    // (UTF-8, "#name" for a place in the document itself, "address#name" with both). Links do not
-    // nest, and the calls always come in pairs; a note that begins inside a link is no part of it.
-    virtual int linkStart(std::string_view target) { (void)target; return 0; }
-    virtual int linkEnd() { return 0; }
-    // A footnote or endnote begins; its paragraphs and text follow, up to noteEnd(), and belong
-    // in the note, not where they come in the body. `mark` is the note's number as the document
-    // numbers that kind of note ("1", "ii"); its mark in the body and in the note's own text are
-    // reported as ordinary text, as the document writes them. Notes do not nest.
-    virtual int noteStart(NoteKind kind, std::string_view mark) { (void)kind; (void)mark; return 0; }
-    virtual int noteEnd() { return 0; }
     // A handler that shows no pictures returns false: their data is then passed over undecoded,
     // and picture() is never called. Asked once, before the first event.
     virtual bool wantsPictures() const { return true; }
-    // A picture (\pict) of the body, in text order, once its group has closed: what the group says
-    // about it and its data as bytes (hex digits decoded, \bin data as it is). Every picture met is
-    // told, of a kind the reader knows or not and whatever its data holds: checking the data is
-    // the handler's part (decodePicture()). Of a picture written twice for different readers
-    // ({\*\shppict} then {\nonshppict}) only the first is told.
-    virtual int picture(const PictureInfo &info, std::string_view data)
-    {
-        (void)info;
-        (void)data;
-        return 0;
-    }
+
+    // The events, one function each, as the list above describes them.
+#define RTF_HANDLER_BODY_required(arguments) = 0;
+#define RTF_HANDLER_BODY_optional(arguments) { return detail::ignored arguments; }
+#define RTF_HANDLER_FUNCTION(name, presence, parameters, arguments) \
+    virtual int name parameters RTF_HANDLER_BODY_##presence(arguments)
+    RTF_HANDLER_EVENTS(RTF_HANDLER_FUNCTION)
+#undef RTF_HANDLER_FUNCTION
+#undef RTF_HANDLER_BODY_optional
+#undef RTF_HANDLER_BODY_required
 };
+
+// The events by name, in the list's order, for handlers that keep them.
+enum class Event : std::uint8_t {
+#define RTF_HANDLER_EVENT_NAME(name, presence, parameters, arguments) name,
+    RTF_HANDLER_EVENTS(RTF_HANDLER_EVENT_NAME)
+#undef RTF_HANDLER_EVENT_NAME
+};
+
+#define RTF_HANDLER_EVENT_ONE(name, presence, parameters, arguments) +1
+inline constexpr std::size_t EVENT_COUNT = 0 RTF_HANDLER_EVENTS(RTF_HANDLER_EVENT_ONE);
+#undef RTF_HANDLER_EVENT_ONE
+
+namespace detail {
+// Made for a handler class, it fails to compile, naming the event, where the class has no
+// function of its own for an event and would take the Handler's default.
+template <class H>
+struct EveryEventDeclared {
+#define RTF_HANDLER_DECLARED(name, presence, parameters, arguments)           \
+    static_assert(std::is_same_v<decltype(&H::name), int (H::*) parameters>, \
+                  "the handler has no function of its own for " #name);
+    RTF_HANDLER_EVENTS(RTF_HANDLER_DECLARED)
+#undef RTF_HANDLER_DECLARED
+};
+} // namespace detail
+
+// True for a handler class that declares every event itself; for any other the assertion that
+// asks fails to compile, naming the first event missing. A handler that must keep every event
+// (to tell it again, or to write it down) asserts it.
+template <class H>
+inline constexpr bool declaresEveryEvent = sizeof(detail::EveryEventDeclared<H>) > 0;
 
 enum class Status : std::uint8_t {
     Ok,

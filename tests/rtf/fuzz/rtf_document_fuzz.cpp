@@ -3,7 +3,7 @@
 // (an error message exactly when reading failed, the reader's own; tables nested no deeper than the
 // builder keeps them; every picture a loaded image shown at a positive size; a height Qt can lay out).
 #include "rtfdocument.h"
-#include "rtfdocument_height.h"
+#include "height.h"
 #include "rtfreader.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QByteArrayView input(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     QTextDocument document;
     QString error = QStringLiteral("not set");
-    const bool ok = readRtfInto(&document, input, &error);
+    const bool ok = rtfqt::readRtfInto(&document, input, &error);
 
     Ignoring ignoring;
     const rtf::Result result = rtf::read(std::string_view(input.data(), size), ignoring);
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     document.setTextWidth(BOX_WIDTH);
     const QSizeF laidOut = document.documentLayout()->documentSize();
-    check(std::isfinite(laidOut.width()) && laidOut.height() >= 0 && laidOut.height() < rtfdocument::QT_LAYOUT_LIMIT);
+    check(std::isfinite(laidOut.width()) && laidOut.height() >= 0 && laidOut.height() < rtfqt::QT_LAYOUT_LIMIT);
     QImage screen(BOX_WIDTH, BOX_HEIGHT, QImage::Format_RGB32);
     screen.fill(Qt::white);
     QPainter painter(&screen);

@@ -1,0 +1,356 @@
+// Byte-level helpers shared by the RTF reader's layers: the classes of bytes, the wide (SSE2, AVX2
+// and eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and the
+// one rule for the control characters that carry no text.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+// AVX2 is chosen at run time, where the processor has it. Not on Windows: GCC there keeps the stack
+// aligned to 16 bytes only, and a 32-byte register it spills would be stored misaligned.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define RTF_HAVE_AVX2 1
+#include <immintrin.h>
+#endif
+
+// For the few functions that are worth inlining into a large caller where the compiler would not.
+#if defined(__GNUC__)
+#define RTF_ALWAYS_INLINE [[gnu::always_inline]] inline
+#define RTF_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+#define RTF_NEVER_INLINE [[gnu::noinline]]
+#else
+#define RTF_ALWAYS_INLINE inline
+#define RTF_ALWAYS_INLINE_LAMBDA
+#define RTF_NEVER_INLINE
+#endif
+
+namespace rtf {
+
+// Byte classes for the scans of the tokenizer and the reader.
+struct ByteClasses {
+    enum : std::uint8_t { Plain = 0, EndsText = 1, Letter = 2, Digit = 4 };
+    std::uint8_t kind[256] = {};
+    bool printable[256] = {};   // printable ASCII that is plain text: no \\ { } and no control byte
+    std::int8_t hex[256] = {};
+
+    constexpr ByteClasses()
+    {
+        for (int c = 0; c < 256; ++c) {
+            hex[c] = -1;
+            printable[c] = c >= 0x20 && c < 0x7F && c != '\\' && c != '{' && c != '}';
+            if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
+                kind[c] = EndsText;
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+                kind[c] = Letter;
+            if (c >= '0' && c <= '9') {
+                kind[c] = Digit;
+                hex[c] = static_cast<std::int8_t>(c - '0');
+            }
+            if (c >= 'a' && c <= 'f')
+                hex[c] = static_cast<std::int8_t>(c - 'a' + 10);
+            if (c >= 'A' && c <= 'F')
+                hex[c] = static_cast<std::int8_t>(c - 'A' + 10);
+        }
+    }
+};
+
+inline constexpr ByteClasses BYTE_CLASSES;
+
+// Runs of letters and digits are a few bytes long and of every length, so a loop over them
+// mispredicts its end at nearly every word: where sixteen bytes can be read, they are classified at
+// once, and up to eight digits are turned into their value in a fixed number of steps.
+namespace wide {
+
+// The first `count` bytes (0 to 8) of a little-endian word.
+inline std::uint64_t firstBytes(std::uint64_t word, std::size_t count)
+{
+    return count >= 8 ? word : word & ((std::uint64_t{1} << (8 * count)) - 1);
+}
+
+inline std::uint64_t load8(const unsigned char *at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// The value of the `count` (1 to 8) ASCII digits at the start of `word`, read little-endian.
+inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
+{
+    // Bytes past the digits borrow only from bytes further on, which the shift drops; the digits
+    // end up in the high bytes with zeros, as leading zeros, before them.
+    std::uint64_t v = (word - 0x3030303030303030ULL) << (8 * (8 - count));
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)))
+         + (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))))
+        >> 32;
+    return static_cast<std::uint32_t>(v);
+}
+
+#ifdef __SSE2__
+// Bit i set when byte i of `bytes` is within `low`..`high`; bytes from 0x80 up count as outside,
+// being negative as signed bytes. With `fold`, the case bit is set first, so that 'a'..'z' covers
+// the capitals too.
+inline unsigned inRange16(__m128i bytes, char low, char high, bool fold = false)
+{
+    if (fold)
+        bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
+    return static_cast<unsigned>(_mm_movemask_epi8(inside));
+}
+
+// Sixteen copies of a byte, as a constant in memory: loaded, not built in registers each time.
+struct alignas(16) Splat16 {
+    unsigned char bytes[16];
+
+    constexpr explicit Splat16(int value) : bytes{}
+    {
+        for (unsigned char &b : bytes)
+            b = static_cast<unsigned char>(value);
+    }
+    __m128i load() const { return _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)); }
+};
+inline constexpr Splat16 CASE_BIT{0x20};
+inline constexpr Splat16 LETTERS_DOWN{0x80 - 'a'};
+inline constexpr Splat16 LETTERS_BELOW{-128 + 26};
+inline constexpr Splat16 DIGITS_DOWN{0x80 - '0'};
+inline constexpr Splat16 DIGITS_BELOW{-128 + 10};
+
+// Bit i set when byte i of `bytes` is an ASCII letter, of either case: the letters are moved to the
+// bottom of the signed range, where one comparison takes the 26 of them.
+inline unsigned letters16(__m128i bytes)
+{
+    const __m128i moved = _mm_add_epi8(_mm_or_si128(bytes, CASE_BIT.load()), LETTERS_DOWN.load());
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, LETTERS_BELOW.load())));
+}
+
+// Bit i set when byte i of `bytes` is an ASCII digit, the same way.
+inline unsigned digits16(__m128i bytes)
+{
+    const __m128i moved = _mm_add_epi8(bytes, DIGITS_DOWN.load());
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, DIGITS_BELOW.load())));
+}
+
+// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
+// none is), as inRange16() counts them.
+inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
+{
+    const unsigned inside = inRange16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), low, high, fold);
+    return static_cast<std::size_t>(std::countr_zero(~inside | 0x10000u));
+}
+#endif
+
+} // namespace wide
+
+// Marks the bytes of eight (read little-endian) that are not printable plain ASCII: control bytes,
+// DEL, 8-bit bytes, and \\ { }. Each test sets a byte's high bit where it matches, and may also
+// set it in bytes after a match, never before: the lowest mark is exact, the rest are not.
+inline std::uint64_t needsLook(std::uint64_t x)
+{
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t below = (x - ONES * 0x20) & ~x & HIGH;
+    return ((x & HIGH) | below | zeroByte(x ^ (ONES * '\\')) | zeroByte(x ^ (ONES * '{')) | zeroByte(x ^ (ONES * '}'))
+            | zeroByte(x ^ (ONES * 0x7F)));
+}
+
+#ifdef __SSE2__
+// The same test for sixteen bytes at once, exact for every byte: bit i is set when byte i is not
+// printable plain ASCII. Bytes from 0x80 up are negative as signed bytes, so one comparison
+// rules out both the control bytes and the 8-bit ones.
+inline unsigned needsLook16(__m128i x)
+{
+    const __m128i printable = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(x, _mm_set1_epi8('{'))),
+        _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('}')), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F))));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable))) & 0xFFFFu;
+}
+#endif
+
+// ---- the first stage of the text scan: 64 bytes at a time
+
+// Bit i of a block's mask is set when byte i of the 64 is not printable plain text (neither
+// BYTE_CLASSES.printable): a backslash, a brace, a line end or other control byte, DEL, or an 8-bit
+// byte. The scan walks from one such byte to the next and copies the bytes between them whole.
+// Every way of working it out gives the same mask; the tests compare them.
+namespace blocks {
+
+inline std::uint64_t lookScalar(const unsigned char *at)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        mask |= std::uint64_t{!BYTE_CLASSES.printable[at[i]]} << i;
+    return mask;
+}
+
+// The mask of the last `count` (0 to 63) bytes of the input, at `at`: the bytes after them, past
+// the input's end, are marked too, so that a walk stops there.
+inline std::uint64_t lookTail(const unsigned char *at, std::size_t count)
+{
+    std::uint64_t mask = ~std::uint64_t{0} << count;
+    for (std::size_t i = 0; i < count; ++i)
+        mask |= std::uint64_t{!BYTE_CLASSES.printable[at[i]]} << i;
+    return mask;
+}
+
+#ifdef __SSE2__
+RTF_ALWAYS_INLINE std::uint64_t lookSse2(const unsigned char *at)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        mask |= std::uint64_t{needsLook16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i)))} << (16 * i);
+    return mask;
+}
+#endif
+
+// The portable way: SSE2 on every x86-64 processor, a byte at a time elsewhere.
+RTF_ALWAYS_INLINE std::uint64_t lookPortable(const unsigned char *at)
+{
+#ifdef __SSE2__
+    return lookSse2(at);
+#else
+    return lookScalar(at);
+#endif
+}
+
+#ifdef RTF_HAVE_AVX2
+RTF_ALWAYS_INLINE __attribute__((target("avx2"))) std::uint32_t needsLook32(__m256i x)
+{
+    const __m256i printable = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x1F));
+    const __m256i special = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\\')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('{'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('}')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x7F))));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(special, printable)));
+}
+
+// Inlined only into callers compiled for AVX2 themselves.
+inline __attribute__((target("avx2"))) std::uint64_t lookAvx2(const unsigned char *at)
+{
+    const std::uint64_t low = needsLook32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)));
+    const std::uint64_t high = needsLook32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32)));
+    return low | high << 32;
+}
+
+// Whether the processor runs AVX2, asked once.
+inline bool processorHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+inline bool processorHasAvx2()
+{
+    return false;
+}
+#endif
+
+} // namespace blocks
+
+// The first brace or backslash at or after `from` and before `until`; `until` when there is none.
+// Nothing else opens or closes a group or starts a token that could: skipping a group, or counting
+// depths, needs to look at no other byte.
+inline std::size_t nextMark(const unsigned char *data, std::size_t from, std::size_t until)
+{
+    std::size_t p = from;
+#ifdef __SSE2__
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; p < until && until - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, open), _mm_cmpeq_epi8(chunk, close)),
+                                           _mm_cmpeq_epi8(chunk, backslash));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+        if (mask != 0)
+            return p + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    while (p < until && data[p] != '{' && data[p] != '}' && data[p] != '\\')
+        ++p;
+    return p;
+}
+
+// Whether the control symbol at `p` (a backslash with no letter after it) is cut short by the end
+// of the input: a lone backslash, or \' with fewer than two bytes after it. The tokens report such
+// an escape at its backslash, and a skip over the group it is in must report it there too, or a
+// reading would end at another offset depending on which groups its handler wants.
+inline bool cutSymbol(const unsigned char *data, std::size_t p, std::size_t size)
+{
+    return size - p < 2 || (data[p + 1] == '\'' && size - p < 4);
+}
+
+// Control characters other than the tab carry no text in RTF (line ends are \par and \line).
+constexpr bool isDroppedControl(char32_t cp)
+{
+    return (cp < 0x20 && cp != '\t') || cp == 0x7F;
+}
+
+// A character's UTF-8 bytes, first byte lowest, in one word: stored little-endian it writes them in
+// order, and its length says how many of the four bytes count.
+struct Utf8Bytes {
+    std::uint32_t bytes;
+    std::uint32_t length;
+};
+
+// The one UTF-8 encoder: every form is worked out in a word, only its length is chosen by branches.
+// `cp` is a Unicode scalar value (no surrogate, at most U+10FFFF).
+RTF_ALWAYS_INLINE constexpr Utf8Bytes utf8Bytes(char32_t cp)
+{
+    const std::uint32_t c = cp;
+    if (c < 0x80)
+        return {c, 1};
+    if (c < 0x800)
+        return {(0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8, 2};
+    if (c < 0x10000)
+        return {(0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16, 3};
+    return {(0xF0 | c >> 18) | (0x80 | ((c >> 12) & 0x3F)) << 8 | (0x80 | ((c >> 6) & 0x3F)) << 16
+                | (0x80 | (c & 0x3F)) << 24,
+            4};
+}
+
+// Writes `cp` in UTF-8 at `out`, which has room for four bytes whatever the length, and returns the
+// number of bytes that count.
+RTF_ALWAYS_INLINE std::size_t writeUtf8(char *out, char32_t cp)
+{
+    const Utf8Bytes utf8 = utf8Bytes(cp);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &utf8.bytes, 4);
+    } else {
+        for (std::uint32_t i = 0; i < utf8.length; ++i)
+            out[i] = static_cast<char>(utf8.bytes >> (8 * i));
+    }
+    return utf8.length;
+}
+
+inline void appendUtf8(std::string &out, char32_t cp)
+{
+    char bytes[4];
+    out.append(bytes, writeUtf8(bytes, cp));
+}
+
+// The code points of UTF-8 the reader wrote itself with the two above, so always well formed.
+inline std::u32string decodeUtf8(std::string_view utf8)
+{
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        out.push_back(cp);
+        i += static_cast<std::size_t>(length);
+    }
+    return out;
+}
+
+} // namespace rtf

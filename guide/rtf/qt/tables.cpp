@@ -1,0 +1,456 @@
+// The tables of the Qt builder. Each table keeps a grid of the cells' edges (\cellx, in twips): a
+// row whose edges are not all in the grid splits its columns, and the cells of earlier rows that
+// covered a split column are merged again, so a wide cell spans the columns of the rows around it.
+#include "tables.h"
+
+#include "format.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QTextLength>
+#include <QTextTable>
+#include <QTextTableCellFormat>
+#include <QTextTableFormat>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace rtfqt {
+
+namespace {
+// Edges this close are one edge: writers round the same boundary differently from row to row.
+constexpr int EDGE_TOLERANCE = 20;
+// The narrowest cell kept; more than twice the tolerance, so two edges never meet in one.
+constexpr int MIN_CELL_WIDTH = 45;
+// Space kept between a cell's text and its sides when the document asks for less.
+constexpr int MIN_PADDING = 30;
+// Rows that never share an edge would split a table into ever more columns; past this many, a new
+// edge goes to the nearest one there is.
+constexpr std::size_t MAX_GRID_EDGES = 1001;
+// Qt lays a nested table out again for each layout of the cell around it, so the time doubles with
+// every level: rows nested deeper than this become lines of text in the innermost table's cell.
+constexpr std::size_t MAX_NESTED_TABLES = 6;
+
+qreal pixels(int twips)
+{
+    return twips / TWIPS_PER_PIXEL;
+}
+
+QTextFrameFormat::BorderStyle qtStyle(rtf::BorderStyle style)
+{
+    switch (style) {
+    case rtf::BorderStyle::Double:
+        return QTextFrameFormat::BorderStyle_Double;
+    case rtf::BorderStyle::Dotted:
+        return QTextFrameFormat::BorderStyle_Dotted;
+    case rtf::BorderStyle::Dashed:
+        return QTextFrameFormat::BorderStyle_Dashed;
+    case rtf::BorderStyle::None:
+        return QTextFrameFormat::BorderStyle_None;
+    default:
+        return QTextFrameFormat::BorderStyle_Solid;
+    }
+}
+
+} // namespace
+
+const rtf::Color *TableBuilder::colorAt(int index) const
+{
+    return rtfqt::colorAt(m_colors, index);
+}
+
+// The edges of a row's cells, from its left edge on, each at least MIN_CELL_WIDTH past the one
+// before: boundaries written out of order or below the left edge still give cells.
+std::vector<int> TableBuilder::cellEdges(const rtf::RowDefinition &row) const
+{
+    std::vector<int> edges;
+    edges.reserve(row.cells.size() + 1);
+    edges.push_back(row.leftEdge);
+    for (const rtf::CellDefinition &cell : row.cells)
+        edges.push_back(std::max(cell.boundary, edges.back() + MIN_CELL_WIDTH));
+    return edges;
+}
+
+// The grid column that starts at `edge` (the table's column count for its right edge), splitting a
+// column when the edge is new. Call only between rows: the split merges the earlier rows' cells.
+int TableBuilder::edgeColumn(Level &level, int edge)
+{
+    std::vector<int> &edges = level.edges;
+    std::size_t nearest = 0;
+    for (std::size_t i = 1; i < edges.size(); ++i) {
+        if (std::abs(edges[i] - edge) < std::abs(edges[nearest] - edge))
+            nearest = i;
+    }
+    if (std::abs(edges[nearest] - edge) <= EDGE_TOLERANCE || edges.size() >= MAX_GRID_EDGES)
+        return static_cast<int>(nearest);
+    QTextTable *table = level.table;
+    const auto at = static_cast<int>(std::upper_bound(edges.begin(), edges.end(), edge) - edges.begin());
+    edges.insert(edges.begin() + at, edge);
+    if (at == 0) {
+        table->insertColumns(0, 1);
+    } else if (at >= table->columns() + 1) {
+        table->appendColumns(1);
+    } else {
+        // Column at-1 is split in two; a cell that ended with it is made to cover both halves again.
+        table->insertColumns(at, 1);
+        for (int r = 0; r < table->rows(); ++r) {
+            const QTextTableCell cell = table->cellAt(r, at - 1);
+            if (cell.row() == r && cell.column() + cell.columnSpan() == at)
+                table->mergeCells(r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+        }
+    }
+    return at;
+}
+
+void TableBuilder::applyWidths(Level &level, const rtf::RowDefinition &row)
+{
+    QTextTableFormat format = level.table->format();
+    if (level.edges.size() == static_cast<std::size_t>(level.table->columns()) + 1) {
+        QList<QTextLength> widths;
+        for (std::size_t i = 1; i < level.edges.size(); ++i)
+            widths << QTextLength(QTextLength::FixedLength, pixels(level.edges[i] - level.edges[i - 1]));
+        format.setColumnWidthConstraints(widths);
+    }
+    switch (row.alignment) {
+    case rtf::Alignment::Center:
+        format.setAlignment(Qt::AlignHCenter);
+        break;
+    case rtf::Alignment::Right:
+        format.setAlignment(Qt::AlignRight);
+        break;
+    default:
+        break;
+    }
+    if (row.leftEdge > 0 && row.alignment == rtf::Alignment::Left)
+        format.setLeftMargin(pixels(row.leftEdge));
+    level.table->setFormat(format);
+}
+
+// Places the cells of the row just added by its definition: merged cells (\clmgf/\clmrg, and a
+// cell wider than a grid column) become one spanning cell, and a \clvmrg cell extends the cell
+// above it down. The grid already holds every edge of the row.
+void TableBuilder::placeRow(Level &level, const rtf::RowDefinition &row)
+{
+    QTextTable *table = level.table;
+    const std::vector<int> edges = cellEdges(row);
+    level.placements.assign(row.cells.size(), Placement{});
+    std::size_t k = 0;
+    while (k < row.cells.size()) {
+        std::size_t last = k;
+        while (last + 1 < row.cells.size() && row.cells[last + 1].horizontal == rtf::CellMerge::Continue)
+            ++last;
+        const int first = edgeColumn(level, edges[k]);
+        const int end = std::max(edgeColumn(level, edges[last + 1]), first + 1);
+        for (std::size_t i = k; i <= last; ++i)
+            level.placements[i] = {first, i != k};
+        if (end - first > 1 && end <= table->columns())
+            table->mergeCells(level.row, first, 1, end - first);
+        if (row.cells[k].vertical == rtf::CellMerge::Continue && level.row > 0) {
+            const QTextTableCell above = table->cellAt(level.row - 1, first);
+            if (above.isValid() && above.column() == first) {
+                table->mergeCells(above.row(), first, level.row - above.row() + 1, std::max(above.columnSpan(), end - first));
+                for (std::size_t i = k; i <= last; ++i)
+                    level.placements[i].joined = true;
+            }
+        }
+        k = last + 1;
+    }
+}
+
+// Shading, borders, padding and vertical alignment of each cell the row's definition describes.
+void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
+{
+    QTextTable *table = level.table;
+    for (std::size_t k = 0; k < row.cells.size(); ++k) {
+        const bool placed = k < level.placements.size();
+        if (placed && level.placements[k].joined)
+            continue;
+        const int column = placed ? level.placements[k].column : static_cast<int>(k);
+        if (column >= table->columns())
+            break;
+        QTextTableCell cell = table->cellAt(level.row, column);
+        if (!cell.isValid() || cell.row() != level.row)
+            continue;
+        const rtf::CellDefinition &def = row.cells[k];
+        QTextTableCellFormat format = cell.format().toTableCellFormat();
+
+        const rtf::Color *back = colorAt(def.background);
+        const rtf::Color *pattern = colorAt(def.pattern);
+        if (def.shading > 0) {
+            // \clshdng is the share of the pattern colour (black by default) over the background.
+            const QColor base = back ? toQColor(*back) : QColor(Qt::white);
+            const QColor over = pattern ? toQColor(*pattern) : QColor(Qt::black);
+            const double share = def.shading / 10000.0;
+            format.setBackground(QColor::fromRgbF(base.redF() * (1 - share) + over.redF() * share,
+                                                  base.greenF() * (1 - share) + over.greenF() * share,
+                                                  base.blueF() * (1 - share) + over.blueF() * share));
+        } else if (back) {
+            format.setBackground(toQColor(*back));
+        }
+
+        const bool firstCell = column == 0;
+        const bool lastCell = column + cell.columnSpan() >= table->columns();
+        const auto side = [&](const rtf::Border &own, const rtf::Border &outer, const rtf::Border &inner, bool edge) {
+            if (own.style != rtf::BorderStyle::None)
+                return own;
+            if (edge && outer.style != rtf::BorderStyle::None)
+                return outer;
+            return inner;
+        };
+        const rtf::Border top = side(def.top, row.top, row.horizontal, true);
+        const rtf::Border bottom = side(def.bottom, row.bottom, row.horizontal, true);
+        const rtf::Border left = side(def.left, row.left, row.vertical, firstCell);
+        const rtf::Border right = side(def.right, row.right, row.vertical, lastCell);
+        const auto width = [](const rtf::Border &border) {
+            if (border.style == rtf::BorderStyle::None)
+                return 0.0;
+            const qreal w = std::max<qreal>(1.0, pixels(border.width));
+            return border.style == rtf::BorderStyle::Thick ? 2 * w : border.style == rtf::BorderStyle::Double ? std::max<qreal>(3.0, w) : w;
+        };
+        const auto brush = [this](const rtf::Border &border) {
+            const rtf::Color *color = colorAt(border.color);
+            return QBrush(color ? toQColor(*color) : QColor(Qt::black));
+        };
+        format.setTopBorder(width(top));
+        format.setTopBorderStyle(qtStyle(top.style));
+        format.setTopBorderBrush(brush(top));
+        format.setBottomBorder(width(bottom));
+        format.setBottomBorderStyle(qtStyle(bottom.style));
+        format.setBottomBorderBrush(brush(bottom));
+        format.setLeftBorder(width(left));
+        format.setLeftBorderStyle(qtStyle(left.style));
+        format.setLeftBorderBrush(brush(left));
+        format.setRightBorder(width(right));
+        format.setRightBorderStyle(qtStyle(right.style));
+        format.setRightBorderBrush(brush(right));
+
+        const auto padding = [&row](int index, int fallback) { return pixels(std::max(row.padding[index] >= 0 ? row.padding[index] : fallback, 0)); };
+        format.setLeftPadding(std::max(padding(1, row.gap), pixels(MIN_PADDING)));
+        format.setRightPadding(std::max(padding(3, row.gap), pixels(MIN_PADDING)));
+        format.setTopPadding(padding(0, 0));
+        format.setBottomPadding(padding(2, 0));
+
+        if (def.alignment == rtf::CellAlignment::Center)
+            format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        else if (def.alignment == rtf::CellAlignment::Bottom)
+            format.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        cell.setFormat(format);
+    }
+}
+
+void TableBuilder::rowDefinition(const rtf::RowDefinition &row)
+{
+    if (m_flattened > 0)
+        return;
+    int open = 0;
+    for (const Level &level : m_levels)
+        open += level.inRow ? 1 : 0;
+    if (row.nesting > open) {
+        m_pending = row;   // for the row about to start
+        m_hasPending = true;
+        return;
+    }
+    // At a row's end: the innermost open row. One placed without a definition takes its geometry
+    // now when it is its table's first row and has no more cells than the definition.
+    auto found = std::find_if(m_levels.rbegin(), m_levels.rend(), [](const Level &level) { return level.inRow; });
+    if (found == m_levels.rend())
+        return;
+    Level &level = *found;
+    if (!level.placedByDefinition && level.row == 0 && level.table->rows() == 1
+        && level.table->columns() <= static_cast<int>(row.cells.size())) {
+        if (level.table->columns() < static_cast<int>(row.cells.size()))
+            level.table->appendColumns(static_cast<int>(row.cells.size()) - level.table->columns());
+        level.edges = cellEdges(row);
+        level.placements.clear();
+        applyWidths(level, row);
+        formatRow(level, row);
+    } else if (!level.defined || !(level.definition == row)) {
+        formatRow(level, row);
+    }
+    level.definition = row;
+    level.defined = true;
+}
+
+TableBuilder::Move TableBuilder::rowStart(int cells)
+{
+    const bool hasDefinition = m_hasPending;
+    m_hasPending = false;
+    if (m_flattened > 0 || (m_levels.size() >= MAX_NESTED_TABLES && top().inRow)) {
+        ++m_flattened;
+        return Move::Stay;
+    }
+    if (!m_levels.empty() && top().inRow) {
+        // A table inside the current cell of the row being filled, after what the cell holds.
+        Level &outer = top();
+        if (outer.cellPending) {
+            outer.cellPending = false;
+            enterCell(outer, outer.cell + 1);
+        }
+        m_levels.push_back(Level{});
+    } else if (!m_levels.empty()) {
+        // The next row of the table that just ended a row.
+        Level &level = top();
+        const rtf::RowDefinition *row = hasDefinition ? &m_pending : level.defined ? &level.definition : nullptr;
+        if (row && !level.edges.empty()) {
+            const std::vector<int> edges = cellEdges(*row);
+            for (int edge : edges)
+                edgeColumn(level, edge);
+        }
+        level.table->appendRows(1);
+        level.row = level.table->rows() - 1;
+        if (row && !level.edges.empty()) {
+            placeRow(level, *row);
+            applyWidths(level, *row);
+            formatRow(level, *row);
+            level.placedByDefinition = true;
+        } else {
+            level.placements.clear();
+            level.placedByDefinition = false;
+        }
+        if (hasDefinition) {
+            level.definition = m_pending;
+            level.defined = true;
+        }
+        level.cell = 0;
+        level.inRow = true;
+        level.cellPending = false;
+        return enterCell(level, 0);
+    } else {
+        m_levels.push_back(Level{});
+    }
+
+    // A new table at the cursor: inserted at the end of a block, it follows that block; Qt keeps a
+    // block before and after every table.
+    Level &level = top();
+    const int columns = hasDefinition ? std::max<int>(1, static_cast<int>(m_pending.cells.size())) : std::max(cells, 1);
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    format.setBorderCollapse(true);
+    format.setCellPadding(0);
+    format.setCellSpacing(0);
+    level.table = m_cursor.insertTable(1, columns, format);
+    level.row = 0;
+    if (hasDefinition && !m_pending.cells.empty()) {
+        level.edges = cellEdges(m_pending);
+        level.definition = m_pending;
+        level.defined = true;
+        placeRow(level, m_pending);
+        applyWidths(level, m_pending);
+        formatRow(level, m_pending);
+        level.placedByDefinition = true;
+    } else {
+        // No definition yet: each cell takes one column until the row's end tells more.
+        QTextTableCellFormat plain;
+        plain.setLeftPadding(pixels(MIN_PADDING));
+        plain.setRightPadding(pixels(MIN_PADDING));
+        for (int c = 0; c < columns; ++c)
+            level.table->cellAt(0, c).setFormat(plain);
+    }
+    level.cell = 0;
+    level.inRow = true;
+    level.cellPending = false;
+    return enterCell(level, 0);
+}
+
+// Puts the cursor at the end of the table cell that holds RTF cell `cell` of the current row; a
+// cell past the placed ones takes the next column, one added when the row has no more.
+TableBuilder::Move TableBuilder::enterCell(Level &level, int cell)
+{
+    QTextTable *table = level.table;
+    level.cell = cell;
+    int column = 0;
+    if (static_cast<std::size_t>(cell) < level.placements.size()) {
+        column = level.placements[static_cast<std::size_t>(cell)].column;
+    } else if (cell > 0) {
+        const QTextCursor here = m_cursor;
+        const QTextTableCell current = table->cellAt(here);
+        column = current.isValid() ? current.column() + current.columnSpan() : cell;
+        if (current.isValid() && current.row() != level.row)
+            column = current.column() + current.columnSpan();
+    }
+    if (column >= table->columns()) {
+        table->appendColumns(column - table->columns() + 1);
+        if (!level.edges.empty()) {
+            const int width = level.edges.size() > 1 ? level.edges.back() - level.edges[level.edges.size() - 2] : 1440;
+            while (level.edges.size() < static_cast<std::size_t>(table->columns()) + 1)
+                level.edges.push_back(level.edges.back() + width);
+            applyWidths(level, level.definition);
+        }
+        QTextTableCellFormat plain;
+        plain.setLeftPadding(pixels(MIN_PADDING));
+        plain.setRightPadding(pixels(MIN_PADDING));
+        table->cellAt(level.row, column).setFormat(plain);
+    }
+    const QTextTableCell target = table->cellAt(level.row, column);
+    m_cursor = target.lastCursorPosition();
+    return target.firstCursorPosition().position() == m_cursor.position() ? Move::Fresh : Move::Append;
+}
+
+// Leaves a table whose last row has ended for the block after it.
+void TableBuilder::leaveFinishedTable()
+{
+    while (!m_levels.empty() && !top().inRow) {
+        m_cursor.setPosition(top().table->lastPosition() + 1);
+        m_levels.pop_back();
+    }
+}
+
+TableBuilder::Move TableBuilder::prepare()
+{
+    if (m_levels.empty() || m_flattened > 0)
+        return Move::Stay;
+    Move move = Move::Stay;
+    if (!top().inRow) {
+        leaveFinishedTable();
+        move = Move::Fresh;
+    }
+    if (!m_levels.empty() && top().cellPending) {
+        Level &level = top();
+        level.cellPending = false;
+        move = enterCell(level, level.cell + 1);
+    }
+    return move;
+}
+
+void TableBuilder::cellEnd()
+{
+    if (m_flattened > 0) {
+        m_cursor.insertText(QStringLiteral("\t"));
+        return;
+    }
+    leaveFinishedTable();
+    if (!m_levels.empty())
+        top().cellPending = true;
+}
+
+void TableBuilder::rowEnd()
+{
+    if (m_flattened > 0) {
+        --m_flattened;
+        m_cursor.insertText(QString(QChar::LineSeparator));
+        return;
+    }
+    leaveFinishedTable();
+    if (m_levels.empty())
+        return;
+    top().inRow = false;
+    top().cellPending = false;
+}
+
+TableBuilder::Saved TableBuilder::setAside()
+{
+    Saved saved{std::move(m_levels), m_flattened};
+    m_levels.clear();
+    m_flattened = 0;
+    m_hasPending = false;
+    return saved;
+}
+
+void TableBuilder::takeBack(Saved saved)
+{
+    m_levels = std::move(saved.levels);
+    m_flattened = saved.flattened;
+}
+
+} // namespace rtfqt
