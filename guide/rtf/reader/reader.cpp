@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace rtf::detail {
 
@@ -191,8 +192,13 @@ Result Reader::finish()
 
 void Reader::resume(const ReaderPlace &place)
 {
+    resume(ReaderPlace(place));
+}
+
+void Reader::resume(ReaderPlace &&place)
+{
     m_tokenizer.setPosition(place.position);
-    m_state = place.state;
+    m_state = std::move(place.state);
     m_run.size = 0;
     m_result = Result{};
     m_cachedFont = -2;   // the code page is looked up again for the new state

@@ -222,6 +222,9 @@ public:
     // with equal places report the same events from there on.
     ReaderPlace place() const { return {position(), m_state}; }
     void resume(const ReaderPlace &place);
+    void resume(ReaderPlace &&place);
+    // Whether this reader is at `place`, in its state (place() == `place`, without a copy).
+    bool isAt(const ReaderPlace &place) const { return position() == place.position && m_state == place.state; }
 
     std::size_t position() const { return m_tokenizer.position(); }
     std::size_t depth() const { return m_state.stack.size(); }
