@@ -94,57 +94,47 @@ inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
 }
 
 #ifdef __SSE2__
-// Bit i set when byte i of `bytes` is within `low`..`high`; bytes from 0x80 up count as outside,
-// being negative as signed bytes. With `fold`, the case bit is set first, so that 'a'..'z' covers
-// the capitals too.
-inline unsigned inRange16(__m128i bytes, char low, char high, bool fold = false)
+// A vector the compiler is told nothing about, so that it keeps it in a register all through a loop
+// instead of making it again at each use (three instructions for a vector of one byte, where AVX2
+// is in use).
+inline __m128i inRegister(__m128i v)
 {
-    if (fold)
-        bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
-                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
-    return static_cast<unsigned>(_mm_movemask_epi8(inside));
+#if defined(__GNUC__)
+    __asm__("" : "+x"(v));
+#endif
+    return v;
 }
 
-// Sixteen copies of a byte, as a constant in memory: loaded, not built in registers each time.
-struct alignas(16) Splat16 {
-    unsigned char bytes[16];
+// Which of sixteen bytes are ASCII letters, of either case, and which ASCII digits: bit i for
+// byte i. Each class is moved to the bottom of the signed range, where one comparison takes it.
+struct WordBytes {
+    __m128i caseBit = _mm_set1_epi8(0x20);
+    __m128i lettersDown = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    __m128i lettersBelow = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    __m128i digitsDown = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    __m128i digitsBelow = _mm_set1_epi8(static_cast<char>(-128 + 10));
 
-    constexpr explicit Splat16(int value) : bytes{}
+    // Its constants in registers, for a loop that classifies words at every step.
+    static WordBytes kept()
     {
-        for (unsigned char &b : bytes)
-            b = static_cast<unsigned char>(value);
+        WordBytes b;
+        b.caseBit = inRegister(b.caseBit);
+        b.lettersDown = inRegister(b.lettersDown);
+        b.lettersBelow = inRegister(b.lettersBelow);
+        b.digitsDown = inRegister(b.digitsDown);
+        b.digitsBelow = inRegister(b.digitsBelow);
+        return b;
     }
-    __m128i load() const { return _mm_load_si128(reinterpret_cast<const __m128i *>(bytes)); }
+    RTF_ALWAYS_INLINE unsigned letters(__m128i bytes) const
+    {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, caseBit), lettersDown), lettersBelow)));
+    }
+    RTF_ALWAYS_INLINE unsigned digits(__m128i bytes) const
+    {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, digitsDown), digitsBelow)));
+    }
 };
-inline constexpr Splat16 CASE_BIT{0x20};
-inline constexpr Splat16 LETTERS_DOWN{0x80 - 'a'};
-inline constexpr Splat16 LETTERS_BELOW{-128 + 26};
-inline constexpr Splat16 DIGITS_DOWN{0x80 - '0'};
-inline constexpr Splat16 DIGITS_BELOW{-128 + 10};
-
-// Bit i set when byte i of `bytes` is an ASCII letter, of either case: the letters are moved to the
-// bottom of the signed range, where one comparison takes the 26 of them.
-inline unsigned letters16(__m128i bytes)
-{
-    const __m128i moved = _mm_add_epi8(_mm_or_si128(bytes, CASE_BIT.load()), LETTERS_DOWN.load());
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, LETTERS_BELOW.load())));
-}
-
-// Bit i set when byte i of `bytes` is an ASCII digit, the same way.
-inline unsigned digits16(__m128i bytes)
-{
-    const __m128i moved = _mm_add_epi8(bytes, DIGITS_DOWN.load());
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(moved, DIGITS_BELOW.load())));
-}
-
-// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
-// none is), as inRange16() counts them.
-inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
-{
-    const unsigned inside = inRange16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)), low, high, fold);
-    return static_cast<std::size_t>(std::countr_zero(~inside | 0x10000u));
-}
 #endif
 
 } // namespace wide
@@ -188,16 +178,6 @@ inline std::uint64_t lookScalar(const unsigned char *at)
 {
     std::uint64_t mask = 0;
     for (unsigned i = 0; i < 64; ++i)
-        mask |= std::uint64_t{!BYTE_CLASSES.printable[at[i]]} << i;
-    return mask;
-}
-
-// The mask of the last `count` (0 to 63) bytes of the input, at `at`: the bytes after them, past
-// the input's end, are marked too, so that a walk stops there.
-inline std::uint64_t lookTail(const unsigned char *at, std::size_t count)
-{
-    std::uint64_t mask = ~std::uint64_t{0} << count;
-    for (std::size_t i = 0; i < count; ++i)
         mask |= std::uint64_t{!BYTE_CLASSES.printable[at[i]]} << i;
     return mask;
 }

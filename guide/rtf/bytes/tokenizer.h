@@ -171,7 +171,8 @@ RTF_ALWAYS_INLINE Token Tokenizer::wordAt(std::size_t offset)
         // into their value at once.
         if (size - start >= 32) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + start));
-            const unsigned letters = wide::letters16(bytes);
+            const wide::WordBytes classes;
+            const unsigned letters = classes.letters(bytes);
             const auto length = static_cast<std::size_t>(std::countr_zero(~letters | 0x10000u));
             if (length < 16) {
                 const std::uint64_t low = wide::firstBytes(wide::load8(data + start), length);
@@ -179,7 +180,7 @@ RTF_ALWAYS_INLINE Token Tokenizer::wordAt(std::size_t offset)
                 token.hash = wordHashOf(low, high, length, {});
                 token.key = length <= 8 ? low : 0;
                 token.text = std::string_view(m_input.data() + start, length);
-                const unsigned digits = wide::digits16(bytes);
+                const unsigned digits = classes.digits(bytes);
                 const bool negative = data[start + length] == '-' && ((digits >> (length + 1)) & 1);
                 const std::size_t first = length + negative;
                 const auto count = static_cast<std::size_t>(std::countr_zero(~digits >> first));

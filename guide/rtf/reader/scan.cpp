@@ -26,64 +26,10 @@ struct PortableBlocks {
 
 // A constant the compiler is told nothing about, so that it keeps it in a register all through a
 // walk instead of making it again at each use, which costs three instructions for a vector of bytes.
-#if defined(__SSE2__)
-RTF_ALWAYS_INLINE __m128i opaque(__m128i v)
-{
-#if defined(__GNUC__)
-    __asm__("" : "+x"(v));
-#endif
-    return v;
-}
-#endif
-
 #ifdef RTF_HAVE_AVX2
-// The first stage with AVX2, for a walk compiled for AVX2 (walkAvx2()).
+// The first stage with AVX2, inlined into a walk compiled for AVX2 (walkAvx2()).
 struct Avx2Blocks {
-    __m256i low;
-    __m256i backslash;
-    __m256i open;
-    __m256i close;
-    __m256i del;
-
-    __attribute__((target("avx2"))) Avx2Blocks()
-        : low(_mm256_set1_epi8(0x1F)), backslash(_mm256_set1_epi8('\\')), open(_mm256_set1_epi8('{')),
-          close(_mm256_set1_epi8('}')), del(_mm256_set1_epi8(0x7F))
-    {
-    }
-    __attribute__((target("avx2"))) std::uint32_t half(__m256i x) const
-    {
-        const __m256i special = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, backslash), _mm256_cmpeq_epi8(x, open)),
-                                                _mm256_or_si256(_mm256_cmpeq_epi8(x, close), _mm256_cmpeq_epi8(x, del)));
-        return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(special, _mm256_cmpgt_epi8(x, low))));
-    }
-    __attribute__((target("avx2"))) std::uint64_t look(const unsigned char *at) const
-    {
-        const std::uint64_t first = half(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)));
-        const std::uint64_t second = half(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32)));
-        return first | second << 32;
-    }
-};
-#endif
-
-#if defined(__SSE2__)
-// What reading a word takes in vector registers, made once for a walk.
-struct WordClasses {
-    __m128i caseBit = opaque(_mm_set1_epi8(0x20));
-    __m128i lettersDown = opaque(_mm_set1_epi8(static_cast<char>(0x80 - 'a')));
-    __m128i lettersBelow = opaque(_mm_set1_epi8(static_cast<char>(-128 + 26)));
-    __m128i digitsDown = opaque(_mm_set1_epi8(static_cast<char>(0x80 - '0')));
-    __m128i digitsBelow = opaque(_mm_set1_epi8(static_cast<char>(-128 + 10)));
-
-    // As wide::letters16() and wide::digits16().
-    RTF_ALWAYS_INLINE unsigned letters(__m128i bytes) const
-    {
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, caseBit), lettersDown), lettersBelow)));
-    }
-    RTF_ALWAYS_INLINE unsigned digits(__m128i bytes) const
-    {
-        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, digitsDown), digitsBelow)));
-    }
+    __attribute__((target("avx2"))) std::uint64_t look(const unsigned char *at) const { return blocks::lookAvx2(at); }
 };
 #endif
 
@@ -181,7 +127,7 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
     const auto *const data = reinterpret_cast<const unsigned char *>(m_tokenizer.input().data());
     const Blocks blocks;
 #if defined(__SSE2__)
-    const WordClasses classes;
+    const wide::WordBytes classes = wide::WordBytes::kept();
 #endif
     const unsigned char *p = data + m_tokenizer.position();
     const unsigned char *base = m_walk.base;
