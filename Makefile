@@ -54,7 +54,7 @@ fuzz-smoke: fuzz
 # only through llvm-symbolizer, which they are pointed at when it is installed.
 fuzz:
 	cmake --preset fuzz
-	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz rtf_picture_fuzz
+	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz rtf_picture_fuzz emf_player_fuzz rtf_document_fuzz
 	sym=$${ASAN_SYMBOLIZER_PATH:-$$(command -v llvm-symbolizer || true)}; \
 	if [ -n "$$sym" ]; then export ASAN_SYMBOLIZER_PATH="$$sym"; \
 	else echo "fuzz: no llvm-symbolizer; a finding's stack will show addresses only"; fi; \

@@ -4,6 +4,7 @@
 
 #include "guide_settings.h"
 #include "rtfdocument.h"
+#include "rtfunits.h"
 #include "welcome.h"
 
 #include <QComboBox>
@@ -22,9 +23,9 @@
 
 namespace {
 
-// The layout is designed in twips; at 96 dpi 15 of them make one device-independent pixel, and
-// Qt's high-DPI scaling takes it from there.
-constexpr int TWIPS_PER_PIXEL = 15;
+// The layout is designed in twips, as RTF measures: at 96 dpi rtf::TWIPS_PER_PIXEL of them make
+// one device-independent pixel, and Qt's high-DPI scaling takes it from there.
+using rtf::TWIPS_PER_PIXEL;
 
 constexpr int twipsToPixels(int twips)
 {
@@ -45,10 +46,11 @@ struct ControlPlace {
 constexpr ControlPlace WINDOW_PLACE = {"morva", nullptr, 2925, 3525, 4695, 4860, -1};
 
 // One row per control, in creation order; places are measured from the top-left corner of the
-// container. The labels that size themselves keep only their left and top edges.
+// container. The labels that size themselves keep only their left and top edges. The description
+// box's size is the one its documents are built for.
 constexpr ControlPlace CONTROL_PLACES[] = {
     {"Frame2", nullptr, 120, 2430, 4455, 1995, 1},
-    {"RichTextBox1", "Frame2", 150, 330, 4155, 1425, 8},
+    {"RichTextBox1", "Frame2", 150, 330, rtfqt::DESCRIPTION_BOX_WIDTH, rtfqt::DESCRIPTION_BOX_HEIGHT, 8},
     {"Frame1", nullptr, 120, 120, 4455, 2175, 0},
     {"Combo1", "Frame1", 1110, 270, 3165, 315, 3},
     {"Label6", "Frame1", 1320, 1800, 495, 195, 9},

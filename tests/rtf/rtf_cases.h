@@ -381,6 +381,20 @@ inline const TextCase LIST_CASES[] = {
      "    4. a\n    5. b\n"},
     {"OldFormNumbers", "{\\rtf1{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart4{\\pntxta .}}uno\\par dos\\par\\pard fin\\par}",
      "    IV. uno\n    V. dos\nfin\n"},
+    // Word's forms: decimal with a leading zero (\levelnfc22), an override that brings a level of
+    // its own, and old-form continuation paragraphs (\pnlvlcont), which carry no number.
+    {"DecimalWithALeadingZero",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc22{\\leveltext\\'03\\'00.;}}\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}"
+     "\\pard\\ls1 uno\\par dos\\par}",
+     "    01. uno\n    02. dos\n"},
+    {"OverrideWithALevelOfItsOwn",
+     "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01*;}}\\listid2}}{\\*\\listoverridetable{\\listoverride\\listid2"
+     "\\listoverridecount1{\\lfolevel\\listoverrideformat{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}}\\ls2}}\\pard\\ls2 tres\\par}",
+     "    \xe2\x80\xa2 tres\n"},
+    {"OldFormContinuationHasNoNumber",
+     "{\\rtf1\\pard{\\pntext I.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}uno\\par\\pard{\\*\\pn\\pnlvlcont\\ilvl0\\ls0\\pnrnot0\\pndec}sigue\\par"
+     "\\pard{\\pntext II.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm{\\pntxta .}}dos\\par}",
+     "    I. uno\nsigue\n    II. dos\n"},
     {"OldFormBulletInSymbol", "{\\rtf1{\\fonttbl{\\f1\\fcharset2 Symbol;}}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}uno\\par}", "    • uno\n"},
     {"OldFormTextWins", "{\\rtf1{\\pntext\\f0 b)\\tab}{\\*\\pn\\pnlvlbody\\pnlcltr{\\pntxta )}}uno\\par}", "    b) uno\n"},
     {"WingdingsMarkerThroughItsOwnTable", "{\\rtf1{\\fonttbl{\\f2\\fcharset2 Wingdings;}}{\\listtext\\f2 \\'a7\\tab}uno\\par}", "    ▪ uno\n"},

@@ -31,7 +31,7 @@
 namespace {
 
 // The builder marks the list markers it writes into an item's text with this character property
-// (rtfdocument_lists.h); they are labels, which the reference leaves out of the text.
+// (qt/lists.h); they are labels, which the reference leaves out of the text.
 constexpr int LIST_MARKER_PROPERTY = QTextFormat::UserProperty + 0x4C01;
 
 // A character and the formatting the comparison looks at.

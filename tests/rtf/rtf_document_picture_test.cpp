@@ -2,6 +2,7 @@
 // QTextDocument with one image resource of the picture's size, shown at the document's size, and
 // damaged pictures are left out with the text around them intact. Runs on the offscreen platform.
 #include "rtfdocument.h"
+#include "rtfunits.h"
 
 #include <QFile>
 #include <QImage>
@@ -84,7 +85,7 @@ const WriterPicture WRITER_PICTURES[] = {
     {"LibreOfficePng", "lo-image-png.rtf", {120, 80}, {144, 96}, true},
     {"LibreOfficeFloatingPng", "lo-image-float.rtf", {120, 80}, {144, 96}, true},
     {"LibreOfficeJpeg", "lo-image-jpeg.rtf", {160, 120}, {192, 144}, false},
-    {"AbiWordPng", "abw-image.rtf", {120, 80}, {2400 / 15.0, 1583 / 15.0}, true},
+    {"AbiWordPng", "abw-image.rtf", {120, 80}, {2400.0 / rtf::TWIPS_PER_PIXEL, 1583.0 / rtf::TWIPS_PER_PIXEL}, true},
     {"PandocPng", "pandoc-image.rtf", {120, 80}, {144, 96}, true},
     {"WmfWithBitmap", "hand-wmf-bitmap.rtf", {120, 80}, {120, 80}, true},
     {"WmfVectorDrawnAtItsGoalSize", "hand-wmf-vector.rtf", {192, 96}, {192, 96}, false},
@@ -145,6 +146,26 @@ TEST(WriterPictures, VectorMetafileDrawsItsBlueRectangleAndRedCircle)
     EXPECT_GT(red, image.width() * image.height() / 20);
 }
 
+// An EMF of vector records only, as Office keeps a pasted drawing, is played at the goal size.
+TEST(WriterPictures, VectorEmfDrawnAtItsGoalSize)
+{
+    QFile file(QStringLiteral(RTF_PICTURE_DATA "/draw-vector.emf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = "{\\rtf1 Imagen{\\pict\\emfblip\\picw8000\\pich4000\\picwgoal3000\\pichgoal1500 "
+                           + file.readAll().toHex() + "}Fin.}";
+    QTextDocument document;
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
+    const std::vector<ShownImage> found = images(document);
+    ASSERT_EQ(found.size(), 1u);
+    const QImage &image = found.front().image;
+    EXPECT_EQ(image.size(), QSize(200, 100));
+    EXPECT_NEAR(found.front().format.width(), 200, 0.01);
+    // The red rectangle's middle, at 1.5 by 1 cm of the 8 by 4 cm drawing.
+    const QColor middle = image.pixelColor(37, 25);
+    EXPECT_GT(middle.red(), 200);
+    EXPECT_LT(middle.green(), 60);
+}
+
 // A small real PNG in hex, for pictures that should show.
 QByteArray pngHex()
 {
@@ -169,7 +190,7 @@ const std::vector<DamagedPicture> &damagedPictures()
         {"NoData", "{\\pict\\pngblip}", 0},
         {"TruncatedPng", "{\\pict\\pngblip " + pngHex().left(200) + "}", 0},
         {"UnknownKind", "{\\pict\\macpict " + pngHex() + "}", 0},
-        {"EmfWithOnlyVectorRecords", "{\\pict\\emfblip 0100000064000000}", 0},
+        {"EmfCutInItsHeader", "{\\pict\\emfblip 0100000064000000}", 0},
         {"GarbageWmf", "{\\pict\\wmetafile8\\picwgoal1000\\pichgoal1000 0100090000}", 0},
         {"ShownWithHugeGoalSize", "{\\pict\\pngblip\\picwgoal2147483647\\pichgoal99999999 " + pngHex() + "}", 1},
         {"ShownWithNegativeGoalSize", "{\\pict\\pngblip\\picwgoal-1800\\pichgoal-1 " + pngHex() + "}", 1},
@@ -196,8 +217,8 @@ TEST_P(DamagedPictures, AreLeftOutWithTheTextAroundThemIntact)
         // Never empty, never beyond the picture unit's bound of 2^24 twips a side.
         EXPECT_GT(found.front().format.width(), 0);
         EXPECT_GT(found.front().format.height(), 0);
-        EXPECT_LE(found.front().format.width(), (1 << 24) / 15.0);
-        EXPECT_LE(found.front().format.height(), (1 << 24) / 15.0);
+        EXPECT_LE(found.front().format.width(), double{1 << 24} / rtf::TWIPS_PER_PIXEL);
+        EXPECT_LE(found.front().format.height(), double{1 << 24} / rtf::TWIPS_PER_PIXEL);
     }
     EXPECT_EQ(document.toPlainText(), expected);
 }
@@ -242,6 +263,20 @@ TEST(PicturesInText, PictureInATableCellStaysInItsCell)
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->cellAt(cursor).column(), 1);
     EXPECT_TRUE(document.toPlainText().endsWith(QStringLiteral("b")));
+}
+
+TEST(PicturesInText, PictureOfAGoalSizeNoPageHasIsShownAtMost4096PixelsKeepingItsShape)
+{
+    // Found by the builder's fuzz target: laid out in a table cell, a picture millions of pixels
+    // tall kept Qt's layout busy for minutes.
+    const QByteArray rtf = "{\\rtf1\\trowd\\cellx2000\\intbl{\\pict\\pngblip\\picwgoal1500\\pichgoal99999999 " + pngHex() + "}\\cell\\row}";
+    QTextDocument document;
+    ASSERT_TRUE(rtfqt::readRtfInto(&document, rtf));
+    const std::vector<ShownImage> shown = images(document);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_DOUBLE_EQ(shown[0].format.height(), 4096);
+    EXPECT_DOUBLE_EQ(shown[0].format.width(), 1.0);   // its share of 4096, but never below a pixel
+    EXPECT_GT(document.size().height(), 4096);
 }
 
 TEST(PicturesInText, PictureOfAFootnoteShowsAfterTheBody)

@@ -1,6 +1,7 @@
 // Tests of the Qt builder: RTF read into a QTextDocument, checked through what Qt's text model then
 // holds (blocks, fragments, their formats, tables). Runs on the offscreen platform.
 #include "rtfdocument.h"
+#include "rtfunits.h"
 
 #include <QFile>
 #include <QTextBlock>
@@ -248,7 +249,7 @@ TEST_P(TallDocument, KeepsItsTextAndLaysOut)
     read(GetParam().rtf);
     const QString text = document.toPlainText().trimmed();
     EXPECT_TRUE(text.startsWith(QStringLiteral("uno")) && text.endsWith(QStringLiteral("fin"))) << text.left(80).toStdString();
-    document.setTextWidth(277);
+    document.setTextWidth(rtfqt::DESCRIPTION_BOX_WIDTH / rtf::TWIPS_PER_PIXEL);
     EXPECT_LT(document.size().height(), 8388607);
 }
 
@@ -269,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TallDocument, testing::ValuesIn(TALL_CASES),
 TEST_F(RtfDocument, TallDocumentKeepsItsFormattingUpToWhereQtCannotFollow)
 {
     ASSERT_TRUE(read("{\\rtf1\\sb633600 " + repeated("a\\par ", 300) + "}"));
-    EXPECT_DOUBLE_EQ(document.firstBlock().blockFormat().topMargin(), 633600 / 15.0);
+    EXPECT_DOUBLE_EQ(document.firstBlock().blockFormat().topMargin(), 633600.0 / rtf::TWIPS_PER_PIXEL);
     EXPECT_DOUBLE_EQ(document.lastBlock().blockFormat().topMargin(), 0);
     EXPECT_EQ(document.blockCount(), 300);
 }

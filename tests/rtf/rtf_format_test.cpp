@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextOption>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -186,8 +188,8 @@ const FormatCase BLOCK_CASES[] = {
     {"BorderIsNotDrawn", "lo-para-border.rtf", "P\u00e1rrafo con borde", ""},
     {"PatternBlendedOverBackground",
      "{\\rtf1{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\cbpat2\\cfpat1\\shading2500 a\\par}", "a",
-     "shaded #4000bf"},
-    {"ShadingAloneIsGrey", "{\\rtf1\\shading5000 a\\par}", "a", "shaded #808080"},
+     "shaded #3f00bf"},
+    {"ShadingAloneIsGrey", "{\\rtf1\\shading5000 a\\par}", "a", "shaded #7f7f7f"},
     {"AutoBackgroundIsNone", "{\\rtf1{\\colortbl;}\\cbpat0 a\\par}", "a", ""},
     {"TabsInPositionOrderAndNoBarTab", "{\\rtf1\\tx3000\\tb750\\tqc\\tx1500 a\\par}", "a", "tabs center@100 left@200"},
     {"SpacingAndTabsGoOnToTheNextParagraph", "{\\rtf1\\tx1500\\sl-300 a\\par b\\par\\pard c\\par}", "b",
@@ -230,6 +232,85 @@ const FormatCase RUN_CASES[] = {
     {"LibreOfficeCharacterShading", "lo-highlight.rtf", "fondo amarillo", "background #ffff00"},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, RunFormatting, testing::ValuesIn(RUN_CASES),
+                         [](const auto &info) { return info.param.name; });
+
+// One shading, written for a paragraph and for a table cell, gives both the same colour: LibreOffice's
+// for a cell. The colour table: 1 white, 2 #fa0d8c, 3 #0a64c8, 4 red, 5 blue.
+struct ShadingCase {
+    std::string name;
+    int shading;      // \shading, \clshdng
+    int pattern;      // \cfpat, \clcfpat; 0: not written
+    int background;   // \cbpat, \clcbpat; 0: not written
+    QString expected; // the colour's name; empty: no background
+};
+
+void PrintTo(const ShadingCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Shading : public testing::TestWithParam<ShadingCase> {
+protected:
+    // Reads a document of `body` in the colour table above.
+    void read(const std::string &body)
+    {
+        const std::string rtf = "{\\rtf1{\\colortbl;\\red255\\green255\\blue255;\\red250\\green13\\blue140;"
+                                "\\red10\\green100\\blue200;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                                + body + "}";
+        document.clear();
+        rtfqt::readRtfInto(&document, QByteArray::fromStdString(rtf));
+    }
+
+    static QString backgroundName(const QTextFormat &format)
+    {
+        return format.hasProperty(QTextFormat::BackgroundBrush) ? colorName(format.background()) : QString();
+    }
+
+    // The background of the first cell of the document's first table.
+    QString cellBackground() const
+    {
+        const QList<QTextFrame *> frames = document.rootFrame()->childFrames();
+        const auto *table = frames.isEmpty() ? nullptr : qobject_cast<const QTextTable *>(frames.first());
+        return table ? backgroundName(table->cellAt(0, 0).format()) : QStringLiteral("no table");
+    }
+
+    // The words for `row`'s shading with the given names (\shading, \cfpat, \cbpat or their cell forms).
+    static std::string words(const ShadingCase &row, const char *shading, const char *pattern, const char *background)
+    {
+        std::string out;
+        if (row.pattern)
+            out += std::string("\\") + pattern + std::to_string(row.pattern);
+        if (row.background)
+            out += std::string("\\") + background + std::to_string(row.background);
+        if (row.shading)
+            out += std::string("\\") + shading + std::to_string(row.shading);
+        return out;
+    }
+
+    QTextDocument document;
+};
+
+TEST_P(Shading, IsOneColourForParagraphsAndCells)
+{
+    const ShadingCase &row = GetParam();
+    read(words(row, "shading", "cfpat", "cbpat") + " a\\par");
+    EXPECT_EQ(backgroundName(document.firstBlock().blockFormat()), row.expected) << "paragraph";
+    read("\\trowd" + words(row, "clshdng", "clcfpat", "clcbpat") + "\\cellx2000\\intbl a\\cell\\row");
+    EXPECT_EQ(cellBackground(), row.expected) << "cell";
+}
+
+// LibreOffice rounds each channel down: half of black over white is #7f7f7f.
+const ShadingCase SHADING_CASES[] = {
+    {"HalfOfBlackOverNothingIsGrey", 5000, 0, 0, "#7f7f7f"},
+    {"FivePercentOverWhite", 500, 0, 1, "#f2f2f2"},
+    {"TenPercentOverPink", 1000, 0, 2, "#e10b7e"},
+    {"ThreeQuartersOverBlue", 7500, 0, 3, "#021932"},
+    {"PatternColourOverBackground", 2500, 4, 5, "#3f00bf"},
+    {"WholeShadingIsThePatternColour", 10000, 4, 5, "#ff0000"},
+    {"BackgroundAloneWithoutShading", 0, 4, 2, "#fa0d8c"},
+    {"NothingSetIsNoBackground", 0, 4, 0, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, Shading, testing::ValuesIn(SHADING_CASES),
                          [](const auto &info) { return info.param.name; });
 
 // The plain text of these documents is LibreOffice's text export of them, word for word: capitals

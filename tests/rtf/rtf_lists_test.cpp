@@ -230,4 +230,83 @@ TEST(ListNumbers, AreWrittenInTheirStyles)
     EXPECT_EQ(rtf::listNumber(rtf::ListStyle::Bullet, 3), "");
 }
 
+// Whether a note's text runs on from its mark without white space between.
+struct NoteMarkCase {
+    std::string name;
+    std::string note;
+    std::string mark;
+    bool needsSpace;
+};
+
+void PrintTo(const NoteMarkCase &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class NoteMarks : public testing::TestWithParam<NoteMarkCase> {};
+
+TEST_P(NoteMarks, NeedASpaceOnlyBeforeText)
+{
+    EXPECT_EQ(rtf::noteMarkNeedsSpace(GetParam().note, GetParam().mark), GetParam().needsSpace);
+}
+
+const NoteMarkCase NOTE_MARK_CASES[] = {
+    {"TextRightAfterTheMark", "1Texto", "1", true},
+    {"LetterOfTwoBytesAfterTheMark", "1\xC3\xA1rbol", "1", true},
+    {"MarkOfTwoLetters", "iiTexto", "ii", true},
+    {"SpaceAfterTheMark", "1 Texto", "1", false},
+    {"TabAfterTheMark", "1\tTexto", "1", false},
+    {"LineEndAfterTheMark", "1\nTexto", "1", false},
+    {"NoBreakSpaceAfterTheMark", "1\xC2\xA0Texto", "1", false},
+    {"EnSpaceAfterTheMark", "1\xE2\x80\x82Texto", "1", false},
+    {"LineSeparatorAfterTheMark", "1\xE2\x80\xA8Texto", "1", false},
+    {"OnlyTheMark", "1", "1", false},
+    {"NoteThatDoesNotStartWithItsMark", "Texto 1", "1", false},
+    {"NoMark", "Texto", "", false},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, NoteMarks, testing::ValuesIn(NOTE_MARK_CASES), rowName<NoteMarkCase>);
+
+// The marker each item shows, in document order: the writer's own where it wrote one, else the
+// number its list counts; overrides of one list count together unless one restarts.
+TEST(ListMarkers, AreWrittenElseCounted)
+{
+    const auto decimal = [](int id, bool restarts, int start) {
+        rtf::ListDefinition definition;
+        definition.id = id;
+        definition.listId = 10;
+        definition.restarts = restarts;
+        definition.levels.push_back({rtf::ListStyle::Decimal, start, std::string("\0.", 2)});
+        definition.levels.push_back({rtf::ListStyle::Bullet, 1, "-"});
+        return definition;
+    };
+    rtf::ListCounter counter;
+    counter.define(decimal(1, false, 1));
+    counter.define(decimal(2, false, 1));
+    counter.define(decimal(3, true, 5));
+    const struct {
+        const char *what;
+        int list;
+        int level;
+        std::string_view written;
+        std::string shown;
+    } steps[] = {
+        {"first item", 1, 0, "", "1."},
+        {"an override of the same list counts on", 2, 0, "", "2."},
+        {"an override that restarts counts alone", 3, 0, "", "5."},
+        {"the writer's marker wins, trimmed, and still counts", 1, 0, " 9.\t", "9."},
+        {"a marker of blanks is none", 1, 0, " \t", "4."},
+        {"a level of bullets", 1, 1, "", "-"},
+        {"a paragraph of no list with a marker", 0, 0, "*\t", "*"},
+        {"a paragraph of no list without one", 0, 0, "", ""},
+        {"a list never defined", 7, 0, "", ""},
+    };
+    for (const auto &step : steps) {
+        rtf::ListItem item;
+        item.list = step.list;
+        item.level = step.level;
+        item.marker = step.written;
+        EXPECT_EQ(counter.countItem(item), step.shown) << step.what;
+    }
+}
+
 } // namespace

@@ -187,6 +187,30 @@ TEST(Links, TextOutsideTheResultIsNoAnchor)
     EXPECT_EQ(document.toPlainText(), QStringLiteral("abc"));
 }
 
+// A note's mark gets a space after it only where the note's text runs straight on from it, alike
+// in the built document and in the plain text.
+TEST(NoteMarks, AreSpacedAlikeInTheDocumentAndThePlainText)
+{
+    const struct {
+        const char *body;      // of a footnote that starts with its mark
+        const char *shown;     // the note as both show it
+    } cases[] = {
+        {"texto", "1 texto"},
+        {" texto", "1 texto"},
+        {"\\~texto", "1\u00A0texto"},
+        {"\\enspace texto", "1\u2002texto"},
+        {"\\tab texto", "1\ttexto"},
+    };
+    for (const auto &note : cases) {
+        SCOPED_TRACE(note.body);
+        const std::string rtf = std::string("{\\rtf1 a{\\super\\chftn{\\footnote\\chftn ") + note.body + "}}}";
+        QTextDocument document;
+        ASSERT_TRUE(rtfqt::readRtfInto(&document, QByteArrayView(rtf.data(), static_cast<qsizetype>(rtf.size()))));
+        EXPECT_EQ(notes(document).texts, QStringList{QString::fromUtf8(note.shown)});
+        EXPECT_EQ(rtf::toPlainText(rtf), std::string("a1\n\n") + note.shown + "\n");
+    }
+}
+
 // Broken fields and notes: each ends cleanly with the text that could be shown.
 struct BrokenCase {
     std::string name;

@@ -49,7 +49,7 @@ QString cellText(const QTextTableCell &cell)
 }
 
 // The facts a case can ask of one table, each as a short string.
-enum class Fact { Size, Widths, Span, Text, Background, Borders, Alignment, Tables };
+enum class Fact { Size, Widths, Span, Text, Background, Borders, Alignment, Tables, Placement };
 
 std::string fact(QTextTable *table, Fact what, int row, int column)
 {
@@ -103,6 +103,15 @@ std::string fact(QTextTable *table, Fact what, int row, int column)
         default:
             return "top";
         }
+    case Fact::Placement: {
+        // Where the table stands: "center", "right" or "left", and a left one's margin in pixels.
+        const QTextTableFormat tableFormat = table->format();
+        const Qt::Alignment horizontal = tableFormat.alignment() & Qt::AlignHorizontal_Mask;
+        std::string placed = horizontal == Qt::AlignHCenter ? "center" : horizontal == Qt::AlignRight ? "right" : "left";
+        if (tableFormat.leftMargin() > 0)
+            placed += ", margin " + std::to_string(std::lround(tableFormat.leftMargin()));
+        return placed;
+    }
     case Fact::Tables: {
         // The tables inside the cell, by size.
         std::string out;
@@ -119,7 +128,7 @@ std::string fact(QTextTable *table, Fact what, int row, int column)
 
 struct TableCase {
     std::string name;
-    std::string file;         // in tests/data/rtf/writers
+    std::string file;         // in tests/data/rtf/writers, or a document of its own when it starts with "{\\rtf"
     int nestedIn[2];          // {-1, -1}: the body's first table; else the first table inside that cell of it
     Fact what;
     int row;
@@ -137,7 +146,7 @@ class WriterTables : public testing::TestWithParam<TableCase> {};
 TEST_P(WriterTables, BuildAsTheDocumentSays)
 {
     const TableCase &c = GetParam();
-    const QByteArray bytes = readWriterFile(c.file);
+    const QByteArray bytes = c.file.starts_with("{\\rtf") ? QByteArray::fromStdString(c.file) : readWriterFile(c.file);
     ASSERT_FALSE(bytes.isEmpty()) << c.file;
     QTextDocument document;
     QString error;
@@ -204,6 +213,13 @@ const TableCase TABLE_CASES[] = {
     {"NestedInnerBorders", "hand-nested-table.rtf", {0, 1}, Fact::Borders, 0, 0, "tlbr"},
     {"LibreOfficeNestedKeepsTheInnerTable", "lo-table-nested.rtf", {-1, -1}, Fact::Tables, 0, 1, "2x2"},
     {"LibreOfficeNestedInnerText", "lo-table-nested.rtf", {0, 1}, Fact::Text, 0, 0, "Interior 1"},
+    {"LibreOfficeTableAtTheLeftMargin", "lo-table-borders.rtf", {-1, -1}, Fact::Placement, -1, -1, "left"},
+    {"CentredRow", "{\\rtf1\\trowd\\trqc\\cellx2000\\intbl a\\cell\\row}", {-1, -1}, Fact::Placement, -1, -1, "center"},
+    {"RightRow", "{\\rtf1\\trowd\\trqr\\cellx2000\\intbl a\\cell\\row}", {-1, -1}, Fact::Placement, -1, -1, "right"},
+    {"LeftEdgeIsTheMargin", "{\\rtf1\\trowd\\trql\\trleft750\\cellx2000\\intbl a\\cell\\row}", {-1, -1}, Fact::Placement, -1, -1,
+     "left, margin 50"},
+    {"CentredRowHasNoMargin", "{\\rtf1\\trowd\\trqc\\trleft750\\cellx2000\\intbl a\\cell\\row}", {-1, -1}, Fact::Placement, -1, -1,
+     "center"},
 };
 INSTANTIATE_TEST_SUITE_P(Writers, WriterTables, testing::ValuesIn(TABLE_CASES),
                          [](const testing::TestParamInfo<TableCase> &info) { return info.param.name; });

@@ -1,5 +1,7 @@
-// Tests of the bytes and tokens layer alone: bytes into tokens, control words read in wide steps and
-// byte by byte alike, skipping \bin data, and the first stage of the text scan.
+// Tests of the bytes layer alone: bytes into tokens, control words read in wide steps and byte by
+// byte alike, skipping \bin data, the UTF-8 decoder and case-blind name comparison beside it, and
+// the first stage of the text scan.
+#include "bytes.h"
 #include "rtf_cases.h"
 #include "tokenizer.h"
 
@@ -205,6 +207,86 @@ TEST(TokenizerSkip, SkipsNoMoreThanIsThere)
     EXPECT_EQ(tokenizer.next().text, "bin");
     EXPECT_EQ(tokenizer.skip(4), 2u);
     EXPECT_EQ(tokenizer.next().kind, rtf::TokenKind::End);
+}
+
+std::u32string decodeAll(std::string_view utf8)
+{
+    std::u32string out;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const rtf::Utf8Char c = rtf::decodeUtf8(utf8, at);
+        EXPECT_GE(c.length, 1u);
+        out.push_back(c.cp);
+        at += c.length;
+    }
+    return out;
+}
+
+TEST(Utf8, DecodesWhatTheEncoderWritesForEveryScalarValue)
+{
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp == 0xD800)
+            cp = 0xE000;
+        std::string utf8;
+        rtf::appendUtf8(utf8, cp);
+        const rtf::Utf8Char c = rtf::decodeUtf8(utf8, 0);
+        ASSERT_EQ(c.cp, cp);
+        ASSERT_EQ(c.length, utf8.size());
+    }
+}
+
+// Bytes that are no character give U+FFFD each, and decoding goes on with the next byte.
+struct Utf8Case {
+    std::string name;
+    std::string bytes;
+    std::u32string expected;
+};
+
+void PrintTo(const Utf8Case &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class Utf8Malformed : public testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Malformed, GivesReplacementCharactersAndGoesOn)
+{
+    EXPECT_EQ(decodeAll(GetParam().bytes), GetParam().expected);
+}
+
+const Utf8Case UTF8_CASES[] = {
+    {"StrayContinuation", "a\x80" "b", U"a\uFFFDb"},
+    {"OverlongTwoBytes", "\xC0\xAF", U"\uFFFD\uFFFD"},
+    {"OverlongThreeBytes", "\xE0\x80\xAF", U"\uFFFD\uFFFD\uFFFD"},
+    {"OverlongFourBytes", "\xF0\x8F\xBF\xBF", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"Surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+    {"PastTheLastCodePoint", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"LeadThatBeginsNothing", "\xF8\x88\x80\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+    {"ContinuationMissing", "\xE2\x28\xA1", U"\uFFFD(\uFFFD"},
+    {"CutAtTheEnd", "x\xF0\x9F\x98", U"x\uFFFD\uFFFD\uFFFD"},
+    {"WellFormedAfterBad", "\xFF\xC3\xA9", U"\uFFFD\u00E9"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8Malformed, testing::ValuesIn(UTF8_CASES), rowName<Utf8Case>);
+
+TEST(EqualsIgnoringCase, FoldsOnlyAsciiLetters)
+{
+    static constexpr struct {
+        std::string_view a;
+        std::string_view b;
+        bool equal;
+    } CASES[] = {
+        {"HYPERLINK", "hyperlink", true},
+        {"Wingdings 3", "wingdings 3", true},
+        {"", "", true},
+        {"symbol", "symbols", false},
+        {"@[\\]^", "`{|}~", false},             // 0x20 apart, but no letters
+        {"\xC3\x89", "\xC3\xA9", false},          // \u00C9 and \u00E9: not ASCII
+        {"SYMBOL", "SYMBOM", false},
+    };
+    for (const auto &row : CASES) {
+        EXPECT_EQ(rtf::equalsIgnoringCase(row.a, row.b), row.equal) << row.a << " / " << row.b;
+        EXPECT_EQ(rtf::equalsIgnoringCase(row.b, row.a), row.equal) << row.b << " / " << row.a;
+    }
 }
 
 } // namespace

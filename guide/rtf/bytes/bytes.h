@@ -1,6 +1,7 @@
 // Byte-level helpers shared by the RTF reader's layers: the classes of bytes, the wide (SSE2, AVX2
-// and eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and the
-// one rule for the control characters that carry no text.
+// and eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and
+// decoder, the one case-blind comparison of ASCII names and the one rule for the control characters
+// that carry no text.
 #pragma once
 
 #include <bit>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -317,20 +319,83 @@ inline void appendUtf8(std::string &out, char32_t cp)
     out.append(bytes, writeUtf8(bytes, cp));
 }
 
-// The code points of UTF-8 the reader wrote itself with the two above, so always well formed.
+// Whether `cp` is a Unicode scalar value, one that UTF-8 can carry: at most U+10FFFF, no surrogate.
+constexpr bool isScalarValue(char32_t cp)
+{
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+// A character read from UTF-8: its code point and how many bytes it took.
+struct Utf8Char {
+    char32_t cp;
+    std::uint32_t length;
+};
+
+// The one UTF-8 decoder, the inverse of utf8Bytes(): the character that begins at `at`, which is
+// inside `text`. A byte that begins no well-formed character (a continuation byte, an overlong
+// form, a surrogate, a value past U+10FFFF, a sequence cut short) is taken alone as U+FFFD, so a
+// loop over any bytes goes on and ends.
+constexpr Utf8Char decodeUtf8(std::string_view text, std::size_t at)
+{
+    constexpr Utf8Char BAD{0xFFFD, 1};
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return {lead, 1};
+    std::uint32_t length = 0;
+    char32_t cp = 0;
+    char32_t least = 0;   // the smallest code point that needs `length` bytes
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return BAD;
+    }
+    if (text.size() - at < length)
+        return BAD;
+    for (std::uint32_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80)
+            return BAD;
+        cp = cp << 6 | (next & 0x3F);
+    }
+    if (cp < least || !isScalarValue(cp))
+        return BAD;
+    return {cp, length};
+}
+
+// The code points of a whole UTF-8 text.
 inline std::u32string decodeUtf8(std::string_view utf8)
 {
     std::u32string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + static_cast<std::size_t>(k) < utf8.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<std::size_t>(length);
+        const Utf8Char c = decodeUtf8(utf8, i);
+        out.push_back(c.cp);
+        i += c.length;
     }
     return out;
+}
+
+// Whether two names are the same but for the case of their ASCII letters. Names in RTF (fonts,
+// field instructions) are ASCII words; other bytes must match as they are.
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
 }
 
 } // namespace rtf

@@ -3,6 +3,7 @@
 // lead uses, so that a pair is found by two indexings and no search.
 #include "dbcs.h"
 
+#include "bytes.h"
 #include "codepages.h"
 
 #include <array>
@@ -62,7 +63,7 @@ constexpr unsigned hexValue(const char *text, int digits)
     unsigned value = 0;
     for (int i = 0; i < digits; ++i) {
         const char c = text[i];
-        value = value << 4 | static_cast<unsigned>(c <= '9' ? c - '0' : c - 'A' + 10);
+        value = value << 4 | static_cast<unsigned>(BYTE_CLASSES.hex[static_cast<unsigned char>(c)]);
     }
     return value;
 }

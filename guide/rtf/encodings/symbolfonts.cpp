@@ -3,6 +3,7 @@
 // lookup is a single indexing.
 #include "symbolfonts.h"
 
+#include "bytes.h"
 #include "codepages.h"
 
 #include <array>
@@ -214,20 +215,6 @@ constexpr FontName FONT_NAMES[] = {
     {"webdings", SymbolFont::Webdings},     {"opensymbol", SymbolFont::OpenSymbol},
     {"starsymbol", SymbolFont::OpenSymbol},
 };
-
-bool equalsIgnoringCase(std::string_view text, std::string_view lower)
-{
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
-    }
-    return true;
-}
 
 const char32_t *byteTable(SymbolFont font)
 {

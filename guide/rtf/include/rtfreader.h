@@ -1,7 +1,8 @@
-// Second layer of the RTF reader: walks the tokens, keeps the stack of group state (character and
-// paragraph properties, destination, \uc count) and reports what the document holds to a Handler:
-// font and colour tables, text runs in UTF-8 with their character properties, paragraph, cell and
-// row ends with their paragraph properties. Plain C++, no allocation per token.
+// The RTF reader's public face: read() walks a document and tells a Handler what it holds, in
+// document order: the font and colour tables, text runs in UTF-8 with their character properties,
+// line, paragraph, cell and row ends with their paragraph properties, row definitions, tab stops and
+// paragraph borders, lists and their items, links, footnotes and endnotes, and pictures (the events
+// are listed once, in RTF_HANDLER_EVENTS below). Plain C++, no Qt, no allocation per token.
 #pragma once
 
 #include "rtfpicture.h"
@@ -127,7 +128,7 @@ struct RowDefinition {
 };
 
 // How a list level numbers its items (\levelnfc, or \pndec and its kin in the old form).
-enum class ListStyle : std::uint8_t { None, Bullet, Decimal, UpperRoman, LowerRoman, UpperLetter, LowerLetter };
+enum class ListStyle : std::uint8_t { None, Bullet, Decimal, UpperRoman, LowerRoman, UpperLetter, LowerLetter, DecimalLeadingZero };
 
 // One level of a list. `text` is what an item's marker shows, in UTF-8, with the number of level N
 // (0 to 8) written as the byte N; symbol-font characters are already mapped to Unicode.

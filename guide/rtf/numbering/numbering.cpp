@@ -1,8 +1,10 @@
 // Numbering the items of a document's lists: numbers in each list style, and the counters that run
-// through a list, restart below a shallower item and fill in a level's marker text.
+// through a list, restart below a shallower item and fill in a level's marker text; and the space
+// after a note's mark.
 #include "rtflists.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace rtf {
 
@@ -22,6 +24,14 @@ std::string roman(int value, bool upper)
         std::transform(out.begin(), out.end(), out.begin(), [](char c) { return static_cast<char>(c - 'a' + 'A'); });
     return out;
 }
+
+// The characters Unicode counts as white space, in UTF-8.
+constexpr std::string_view WHITE_SPACE[] = {
+    " ", "\t", "\n", "\v", "\f", "\r", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+    "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+    "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A",
+    "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80",
+};
 
 } // namespace
 
@@ -44,6 +54,11 @@ std::string listNumber(ListStyle style, int value)
             return std::string(static_cast<std::size_t>((value - 1) / 26 + 1), letter);
         }
         break;
+    case ListStyle::DecimalLeadingZero:
+        // "01" to "09", then as decimal.
+        if (value >= 0 && value <= 9)
+            return std::string{'0', static_cast<char>('0' + value)};
+        break;
     case ListStyle::Decimal:
         break;
     }
@@ -57,6 +72,21 @@ std::string_view trimMarker(std::string_view marker)
         return {};
     const auto last = marker.find_last_not_of(" \t");
     return marker.substr(first, last - first + 1);
+}
+
+std::string levelNumber(const ListLevel &level, int value)
+{
+    const bool ownNumber = level.style != ListStyle::Bullet && level.style != ListStyle::None;
+    return listNumber(ownNumber ? level.style : ListStyle::Decimal, value);
+}
+
+bool noteMarkNeedsSpace(std::string_view note, std::string_view mark)
+{
+    if (mark.empty() || note.size() <= mark.size() || !note.starts_with(mark))
+        return false;
+    const std::string_view after = note.substr(mark.size());
+    return std::none_of(std::begin(WHITE_SPACE), std::end(WHITE_SPACE),
+                        [after](std::string_view space) { return after.starts_with(space); });
 }
 
 void ListCounter::define(const ListDefinition &definition)
@@ -109,8 +139,16 @@ std::string ListCounter::count(int id, int level)
             continue;
         const ListLevel &numbered = definition->levels[std::min<std::size_t>(byte, definition->levels.size() - 1)];
         const int value = counters.started[byte] ? counters.value[byte] : numbered.start;
-        marker += listNumber(numbered.style == ListStyle::Bullet || numbered.style == ListStyle::None ? ListStyle::Decimal : numbered.style, value);
+        marker += levelNumber(numbered, value);
     }
+    return marker;
+}
+
+std::string ListCounter::countItem(const ListItem &item)
+{
+    std::string marker = item.list != 0 ? count(item.list, item.level) : std::string();
+    if (const std::string_view written = trimMarker(item.marker); !written.empty())
+        marker.assign(written);
     return marker;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace rtf {
 
@@ -87,6 +88,15 @@ void putU32(std::string &out, std::uint32_t value)
     putU16(out, value >> 16);
 }
 
+// A BITMAPFILEHEADER: the signature, the file's size and where its pixels begin.
+void putFileHeader(std::string &out, std::uint32_t fileSize, std::uint32_t pixelsAt)
+{
+    out += "BM";
+    putU32(out, fileSize);
+    putU32(out, 0);   // two reserved words
+    putU32(out, pixelsAt);
+}
+
 bool saneSize(std::int64_t width, std::int64_t height)
 {
     return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE && width * height <= MAX_PIXELS;
@@ -151,8 +161,8 @@ std::optional<PictureImage> checkedGif(std::string_view data)
 {
     if (data.size() < 13 || !(data.starts_with("GIF87a") || data.starts_with("GIF89a")))
         return std::nullopt;
-    const int width = static_cast<unsigned char>(data[6]) | static_cast<unsigned char>(data[7]) << 8;
-    const int height = static_cast<unsigned char>(data[8]) | static_cast<unsigned char>(data[9]) << 8;
+    const int width = u16(data, 6);
+    const int height = u16(data, 8);
     if (width == 0 || height == 0)
         return std::nullopt;
     return PictureImage{ImageFormat::Gif, std::string(data), width, height};
@@ -196,111 +206,143 @@ struct Dib {
     std::int64_t height = 0;   // always positive here; the header keeps its own sign
 };
 
+// What a DIB's info header says: the bitmap's size and layout, and the lengths of what follows
+// the info header before the pixels.
+struct DibHeader {
+    std::uint32_t size = 0;   // of the info header itself
+    std::int64_t width = 0;
+    std::int64_t height = 0;  // negative for rows stored top down
+    std::uint32_t planes = 0;
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = BI_RGB;
+    std::uint32_t sizeImage = 0;
+    std::uint64_t colours = 0;     // entries of the colour table
+    std::uint64_t entrySize = 4;   // bytes of one entry
+    std::uint64_t masks = 0;       // bytes of channel masks after the info header
+};
+
+// BITMAPCOREHEADER: 16-bit sizes, RGB triples in the colour table.
+std::optional<DibHeader> readCoreHeader(std::string_view info)
+{
+    if (!fits(info, 0, 12))
+        return std::nullopt;
+    DibHeader header;
+    header.size = 12;
+    header.width = u16(info, 4);
+    header.height = u16(info, 6);
+    header.planes = u16(info, 8);
+    header.bitCount = u16(info, 10);
+    if (header.bitCount != 1 && header.bitCount != 4 && header.bitCount != 8 && header.bitCount != 24)
+        return std::nullopt;
+    header.colours = header.bitCount <= 8 ? 1u << header.bitCount : 0;
+    header.entrySize = 3;
+    return header;
+}
+
+// Whether the bit count goes with the compression; run-length rows are stored bottom up only.
+bool knownLayout(const DibHeader &header)
+{
+    const std::uint32_t bits = header.bitCount;
+    switch (header.compression) {
+    case BI_RGB:
+        return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case BI_RLE8:
+    case BI_RLE4:
+        return bits == (header.compression == BI_RLE8 ? 8u : 4u) && header.height >= 0;
+    case BI_BITFIELDS:
+        return bits == 16 || bits == 32;
+    case BI_JPEG:
+    case BI_PNG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// BITMAPINFOHEADER and its longer forms, which hold the channel masks themselves.
+std::optional<DibHeader> readInfoHeader(std::string_view info, std::uint32_t size)
+{
+    if (!fits(info, 0, size))
+        return std::nullopt;
+    DibHeader header;
+    header.size = size;
+    header.width = i32(info, 4);
+    header.height = i32(info, 8);
+    header.planes = u16(info, 12);
+    header.bitCount = u16(info, 14);
+    header.compression = u32(info, 16);
+    header.sizeImage = u32(info, 20);
+    const std::uint32_t used = u32(info, 32);
+    if (!knownLayout(header))
+        return std::nullopt;
+    if (header.compression == BI_BITFIELDS && size == 40)
+        header.masks = 12;
+    if (header.bitCount <= 8 && header.compression != BI_JPEG && header.compression != BI_PNG) {
+        const std::uint32_t full = 1u << header.bitCount;
+        if (used > full)
+            return std::nullopt;
+        header.colours = used ? used : full;
+    } else {
+        header.colours = used;   // an optional palette for display on 8-bit screens, present in the file
+    }
+    return header;
+}
+
+std::optional<DibHeader> readDibHeader(std::string_view info)
+{
+    if (!fits(info, 0, 4))
+        return std::nullopt;
+    const std::uint32_t size = u32(info, 0);
+    if (size == 12)
+        return readCoreHeader(info);
+    if (size == 40 || size == 52 || size == 56 || size == 108 || size == 124)
+        return readInfoHeader(info, size);
+    return std::nullopt;
+}
+
+// The pixels a bitmap calls for at the start of `available`, once its height is made positive.
+// Compressed data takes what sizeImage says when that is there, else all there is; rows take
+// exactly their padded length each.
+std::optional<std::string_view> dibPixels(const DibHeader &header, std::string_view available)
+{
+    const std::uint32_t sizeImage = header.sizeImage;
+    const std::string_view compressed = sizeImage && sizeImage <= available.size() ? available.substr(0, sizeImage)
+                                                                                    : available;
+    if (header.compression == BI_JPEG || header.compression == BI_PNG)
+        return compressed;
+    if (header.compression == BI_RLE8 || header.compression == BI_RLE4) {
+        const auto bytes = static_cast<std::int64_t>(compressed.size());
+        if (compressed.empty() || header.width * header.height > bytes * MAX_RLE_PIXELS_PER_BYTE)
+            return std::nullopt;
+        return compressed;
+    }
+    const std::uint64_t stride = (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
+    return slice(available, 0, stride * static_cast<std::uint64_t>(header.height));
+}
+
 // Reads a DIB whose info header starts `info`. The pixels follow the colour table in `info` when
 // `bits` is not given (a packed DIB), else they are `bits` (the two parts EMF records point to).
 // `paletteIndices` says the colour table holds indices into a logical palette (DIB_PAL_COLORS),
 // which cannot be resolved outside the metafile.
 std::optional<Dib> readDib(std::string_view info, std::optional<std::string_view> bits, bool paletteIndices)
 {
-    if (!fits(info, 0, 4))
-        return std::nullopt;
-    const std::uint32_t headerSize = u32(info, 0);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::uint32_t planes = 0;
-    std::uint32_t bitCount = 0;
-    std::uint32_t compression = BI_RGB;
-    std::uint32_t sizeImage = 0;
-    std::uint64_t colours = 0;
-    std::uint64_t entrySize = 4;
-    std::uint64_t masks = 0;
-    if (headerSize == 12) {
-        // BITMAPCOREHEADER: 16-bit sizes, RGB triples in the colour table.
-        if (!fits(info, 0, 12))
-            return std::nullopt;
-        width = u16(info, 4);
-        height = u16(info, 6);
-        planes = u16(info, 8);
-        bitCount = u16(info, 10);
-        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24)
-            return std::nullopt;
-        colours = bitCount <= 8 ? 1u << bitCount : 0;
-        entrySize = 3;
-    } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 108 || headerSize == 124) {
-        // BITMAPINFOHEADER and its longer forms, which hold the channel masks themselves.
-        if (!fits(info, 0, headerSize))
-            return std::nullopt;
-        width = i32(info, 4);
-        height = i32(info, 8);
-        planes = u16(info, 12);
-        bitCount = u16(info, 14);
-        compression = u32(info, 16);
-        sizeImage = u32(info, 20);
-        const std::uint32_t used = u32(info, 32);
-        switch (compression) {
-        case BI_RGB:
-            if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-                return std::nullopt;
-            break;
-        case BI_RLE8:
-        case BI_RLE4:
-            if (bitCount != (compression == BI_RLE8 ? 8u : 4u) || height < 0)
-                return std::nullopt;
-            break;
-        case BI_BITFIELDS:
-            if (bitCount != 16 && bitCount != 32)
-                return std::nullopt;
-            if (headerSize == 40)
-                masks = 12;
-            break;
-        case BI_JPEG:
-        case BI_PNG:
-            break;
-        default:
-            return std::nullopt;
-        }
-        if (bitCount <= 8 && compression != BI_JPEG && compression != BI_PNG) {
-            const std::uint32_t full = 1u << bitCount;
-            if (used > full)
-                return std::nullopt;
-            colours = used ? used : full;
-        } else {
-            colours = used;   // an optional palette for display on 8-bit screens, present in the file
-        }
-    } else {
-        return std::nullopt;
-    }
-    if (height < 0)
-        height = -height;   // rows stored top down
-    if (planes != 1 || !saneSize(width, height))
-        return std::nullopt;
-    if (paletteIndices && colours > 0)
-        return std::nullopt;
-
-    const std::uint64_t headerBytes = headerSize + masks + colours * entrySize;
-    const std::optional<std::string_view> header = slice(info, 0, headerBytes);
+    std::optional<DibHeader> header = readDibHeader(info);
     if (!header)
         return std::nullopt;
-    const std::string_view available = bits ? *bits : info.substr(header->size());
-
-    Dib dib{*header, {}, compression, width, height};
-    if (compression == BI_JPEG || compression == BI_PNG) {
-        dib.pixels = sizeImage && sizeImage <= available.size() ? available.substr(0, sizeImage) : available;
-        return dib;
-    }
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
-        dib.pixels = sizeImage && sizeImage <= available.size() ? available.substr(0, sizeImage) : available;
-        if (dib.pixels.empty()
-            || width * height > static_cast<std::int64_t>(dib.pixels.size()) * MAX_RLE_PIXELS_PER_BYTE)
-            return std::nullopt;
-        return dib;
-    }
-    const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bitCount + 31) / 32 * 4;
-    const std::optional<std::string_view> pixels = slice(available, 0, stride * static_cast<std::uint64_t>(height));
+    if (header->height < 0)
+        header->height = -header->height;   // rows stored top down
+    if (header->planes != 1 || !saneSize(header->width, header->height))
+        return std::nullopt;
+    if (paletteIndices && header->colours > 0)
+        return std::nullopt;
+    const std::uint64_t headerBytes = header->size + header->masks + header->colours * header->entrySize;
+    const std::optional<std::string_view> headerPart = slice(info, 0, headerBytes);
+    if (!headerPart)
+        return std::nullopt;
+    const std::optional<std::string_view> pixels = dibPixels(*header, bits ? *bits : info.substr(headerPart->size()));
     if (!pixels)
         return std::nullopt;
-    dib.pixels = *pixels;
-    return dib;
+    return Dib{*headerPart, *pixels, header->compression, header->width, header->height};
 }
 
 // A bitmap as an image file: a BMP file with a BITMAPFILEHEADER in front, or the PNG or JPEG file a
@@ -333,10 +375,7 @@ std::optional<PictureImage> imageOfDib(const Dib &dib)
     PictureImage image{ImageFormat::Bmp, {}, static_cast<int>(dib.width), static_cast<int>(dib.height)};
     std::string &out = image.bytes;
     out.reserve(total);
-    out += "BM";
-    putU32(out, static_cast<std::uint32_t>(total));
-    putU32(out, 0);   // two reserved words
-    putU32(out, static_cast<std::uint32_t>(headers));
+    putFileHeader(out, static_cast<std::uint32_t>(total), static_cast<std::uint32_t>(headers));
     if (shortened) {
         putU32(out, 40);
         out += header.substr(4);
@@ -350,6 +389,24 @@ std::optional<PictureImage> imageOfDib(const Dib &dib)
 }
 
 // ---- Device-dependent bitmaps (\wbitmap)
+
+// A 40-byte BITMAPINFOHEADER for uncompressed rows at 96 dots per inch, a negative height for rows
+// stored top down; a colour table, if any, is the whole one for the bit count.
+void putRgbInfoHeader(std::string &out, std::int64_t width, std::int64_t height, std::uint32_t bitCount,
+                      std::uint32_t imageBytes)
+{
+    putU32(out, 40);
+    putU32(out, static_cast<std::uint32_t>(width));
+    putU32(out, static_cast<std::uint32_t>(height));
+    putU16(out, 1);
+    putU16(out, bitCount);
+    putU32(out, BI_RGB);
+    putU32(out, imageBytes);
+    putU32(out, 3780);   // 96 dots per inch, in dots per metre
+    putU32(out, 3780);
+    putU32(out, 0);
+    putU32(out, 0);
+}
 
 // The rows of a \wbitmap are stored top down, each padded to an even length; only the layouts whose
 // colours do not depend on the screen that made them can be read: one bit (black and white) or true
@@ -373,21 +430,9 @@ std::optional<PictureImage> imageOfDdb(const PictureInfo &info, std::string_view
     PictureImage image{ImageFormat::Bmp, {}, static_cast<int>(width), static_cast<int>(height)};
     std::string &out = image.bytes;
     out.reserve(static_cast<std::size_t>(total));
-    out += "BM";
-    putU32(out, static_cast<std::uint32_t>(total));
-    putU32(out, 0);
-    putU32(out, offset);
-    putU32(out, 40);
-    putU32(out, static_cast<std::uint32_t>(width));
-    putU32(out, static_cast<std::uint32_t>(-height));   // top down, as the rows come
-    putU16(out, 1);
-    putU16(out, static_cast<std::uint32_t>(bitCount));
-    putU32(out, BI_RGB);
-    putU32(out, static_cast<std::uint32_t>(outStride * height));
-    putU32(out, 3780);   // 96 dots per inch, in dots per metre
-    putU32(out, 3780);
-    putU32(out, 0);
-    putU32(out, 0);
+    putFileHeader(out, static_cast<std::uint32_t>(total), offset);
+    putRgbInfoHeader(out, width, -height, static_cast<std::uint32_t>(bitCount),   // top down, as the rows come
+                     static_cast<std::uint32_t>(outStride * height));
     if (palette) {
         putU32(out, 0x000000);   // a clear bit draws in black
         putU32(out, 0xFFFFFF);
@@ -459,38 +504,43 @@ public:
             const std::uint32_t dataSize = u32(records, pos + 8);
             if (size < 12 || !fits(records, pos, size) || dataSize > size - 12)
                 return;
-            std::string_view data = records.substr(pos + 12, dataSize);
+            const std::string_view data = records.substr(pos + 12, dataSize);
             pos += size;
             if (type != OBJECT || (flags >> 8 & 0x7F) != IMAGE)
                 continue;
-            if (!(flags & 0x8000)) {
+            if (flags & 0x8000) {
+                readPart(flags, data, found);
+            } else {
                 m_pending.clear();
                 readImage(data, found);
-                continue;
-            }
-            // A part of a larger object: its total size comes first.
-            if (data.size() < 4)
-                continue;
-            const std::uint32_t total = u32(data, 0);
-            data.remove_prefix(4);
-            if (m_pending.empty() || (flags & 0xFF) != m_objectId || total != m_total) {
-                m_pending.clear();
-                m_objectId = flags & 0xFF;
-                m_total = total;
-            }
-            if (total > m_limit || data.size() > total - m_pending.size()) {
-                m_pending.clear();
-                continue;
-            }
-            m_pending += data;
-            if (m_pending.size() == total) {
-                readImage(m_pending, found);
-                m_pending.clear();
             }
         }
     }
 
 private:
+    // A part of a larger object, whose total size comes first; the object is read once it is whole.
+    void readPart(std::uint16_t flags, std::string_view data, LargestBitmap &found)
+    {
+        if (data.size() < 4)
+            return;
+        const std::uint32_t total = u32(data, 0);
+        data.remove_prefix(4);
+        if (m_pending.empty() || (flags & 0xFF) != m_objectId || total != m_total) {
+            m_pending.clear();
+            m_objectId = flags & 0xFF;
+            m_total = total;
+        }
+        if (total > m_limit || data.size() > total - m_pending.size()) {
+            m_pending.clear();
+            return;
+        }
+        m_pending += data;
+        if (m_pending.size() == total) {
+            readImage(m_pending, found);
+            m_pending.clear();
+        }
+    }
+
     static void readImage(std::string_view image, LargestBitmap &found)
     {
         constexpr std::uint32_t BITMAP = 1;
@@ -603,15 +653,73 @@ constexpr std::uint32_t WMF_PLACEABLE_KEY = 0x9AC6CDD7;
 constexpr std::uint16_t MFCOMMENT = 15;
 constexpr std::uint32_t WMF_EMF_COMMENT = 0x43464D57;   // "WMFC": a part of an EMF kept in a WMF
 
+// The bitmap a WMF record holds, when it is one of the records that draw one.
+std::optional<Dib> wmfRecordDib(std::string_view record, std::uint16_t function)
+{
+    // The two blits also exist without a bitmap, as a plain raster operation: the record's length
+    // tells the forms apart.
+    const std::size_t plainBlit = ((function >> 8) + 3) * 2u;
+    switch (function) {
+    case META_STRETCHDIB:
+        if (fits(record, 0, 28))
+            return readDib(record.substr(28), std::nullopt, u16(record, 10) == DIB_PAL_COLORS);
+        break;
+    case META_DIBSTRETCHBLT:
+        if (record.size() != plainBlit && fits(record, 0, 26))
+            return readDib(record.substr(26), std::nullopt, false);
+        break;
+    case META_DIBBITBLT:
+        if (record.size() != plainBlit && fits(record, 0, 22))
+            return readDib(record.substr(22), std::nullopt, false);
+        break;
+    case META_SETDIBTODEV:
+        if (fits(record, 0, 24))
+            return readDib(record.substr(24), std::nullopt, u16(record, 6) == DIB_PAL_COLORS);
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The EMF a WMF may carry in comments, gathered part by part; never larger than the WMF itself.
+class EmfInWmf {
+public:
+    explicit EmfInWmf(std::size_t limit) : m_limit(limit) {}
+
+    // A META_ESCAPE record: a part of the EMF when it is such a comment.
+    void add(std::string_view record)
+    {
+        if (!fits(record, 0, 44) || u16(record, 6) != MFCOMMENT || u32(record, 10) != WMF_EMF_COMMENT
+            || u32(record, 14) != 1)
+            return;
+        const std::uint32_t partSize = u32(record, 32);
+        const std::uint32_t total = u32(record, 40);
+        const std::optional<std::string_view> part = slice(record, 44, partSize);
+        if (m_emf.empty())
+            m_size = total;
+        if (!part || total != m_size || total > m_limit || part->size() > m_size - m_emf.size()) {
+            m_emf.clear();
+            return;
+        }
+        m_emf += *part;
+    }
+    bool whole() const { return !m_emf.empty() && m_emf.size() == m_size; }
+    std::string_view data() const { return m_emf; }
+
+private:
+    std::size_t m_limit;
+    std::string m_emf;
+    std::uint32_t m_size = 0;
+};
+
 void readWmf(std::string_view data, LargestBitmap &found)
 {
     std::size_t pos = fits(data, 0, 4) && u32(data, 0) == WMF_PLACEABLE_KEY ? 22 : 0;
     if (!fits(data, pos, 18) || (u16(data, pos) != 1 && u16(data, pos) != 2) || u16(data, pos + 2) != 9)
         return;
     pos += 18;
-    // The EMF a WMF may carry in comments, gathered part by part; never larger than the WMF itself.
-    std::string emf;
-    std::uint32_t emfSize = 0;
+    EmfInWmf emf(data.size());
     while (fits(data, pos, 6)) {
         const std::uint64_t size = std::uint64_t{u32(data, pos)} * 2;
         const std::uint16_t function = u16(data, pos + 4);
@@ -619,49 +727,14 @@ void readWmf(std::string_view data, LargestBitmap &found)
             break;
         const std::string_view record = data.substr(pos, static_cast<std::size_t>(size));
         pos += static_cast<std::size_t>(size);
-        // The two blits also exist without a bitmap, as a plain raster operation: the record's
-        // length tells the forms apart.
-        const std::size_t plainBlit = ((function >> 8) + 3) * 2u;
-        switch (function) {
-        case META_STRETCHDIB:
-            if (fits(record, 0, 28))
-                found.offer(readDib(record.substr(28), std::nullopt, u16(record, 10) == DIB_PAL_COLORS));
-            break;
-        case META_DIBSTRETCHBLT:
-            if (record.size() != plainBlit && fits(record, 0, 26))
-                found.offer(readDib(record.substr(26), std::nullopt, false));
-            break;
-        case META_DIBBITBLT:
-            if (record.size() != plainBlit && fits(record, 0, 22))
-                found.offer(readDib(record.substr(22), std::nullopt, false));
-            break;
-        case META_SETDIBTODEV:
-            if (fits(record, 0, 24))
-                found.offer(readDib(record.substr(24), std::nullopt, u16(record, 6) == DIB_PAL_COLORS));
-            break;
-        case META_ESCAPE: {
-            if (!fits(record, 0, 44) || u16(record, 6) != MFCOMMENT || u32(record, 10) != WMF_EMF_COMMENT
-                || u32(record, 14) != 1)
-                break;
-            const std::uint32_t partSize = u32(record, 32);
-            const std::uint32_t total = u32(record, 40);
-            const std::optional<std::string_view> part = slice(record, 44, partSize);
-            if (emf.empty())
-                emfSize = total;
-            if (!part || total != emfSize || total > data.size() || part->size() > emfSize - emf.size()) {
-                emf.clear();
-                break;
-            }
-            emf += *part;
-            break;
-        }
-        default:
-            break;
-        }
+        if (function == META_ESCAPE)
+            emf.add(record);
+        else
+            found.offer(wmfRecordDib(record, function));
     }
-    if (!emf.empty() && emf.size() == emfSize) {
+    if (emf.whole()) {
         LargestBitmap inEmf;
-        readEmf(emf, inEmf);
+        readEmf(emf.data(), inEmf);
         found.offer(inEmf.take());
     }
 }
@@ -692,6 +765,22 @@ std::int64_t wmfUnitsToTwips(std::int64_t units, int mapMode)
 std::int64_t clampTwips(std::int64_t twips)
 {
     return std::clamp<std::int64_t>(twips, 0, MAX_TWIPS);
+}
+
+// The picture's own size, width and height in twips: \picw and \pich where their unit is sure,
+// else its pixels; zero when neither is known.
+std::pair<std::int64_t, std::int64_t> ownSizeInTwips(const PictureInfo &info, int pixelWidth, int pixelHeight)
+{
+    const bool metafile = info.kind == PictureKind::Wmf || info.kind == PictureKind::Emf;
+    if (metafile && info.picw > 0 && info.pich > 0) {
+        const int mapMode = info.kind == PictureKind::Emf ? 3 : info.wmfMapMode;
+        return {wmfUnitsToTwips(info.picw, mapMode), wmfUnitsToTwips(info.pich, mapMode)};
+    }
+    if (pixelWidth > 0 && pixelHeight > 0)
+        return {std::int64_t{pixelWidth} * TWIPS_PER_PIXEL, std::int64_t{pixelHeight} * TWIPS_PER_PIXEL};
+    if (!metafile && info.picw > 0 && info.pich > 0)
+        return {std::int64_t{info.picw} * TWIPS_PER_PIXEL, std::int64_t{info.pich} * TWIPS_PER_PIXEL};
+    return {0, 0};
 }
 
 } // namespace
@@ -749,22 +838,7 @@ std::optional<PictureImage> decodePicture(const PictureInfo &info, std::string_v
 
 TwipsSize pictureDisplaySize(const PictureInfo &info, int pixelWidth, int pixelHeight)
 {
-    // The picture's own size: \picw and \pich where their unit is sure, else its pixels.
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    const bool metafile = info.kind == PictureKind::Wmf || info.kind == PictureKind::Emf;
-    if (metafile && info.picw > 0 && info.pich > 0) {
-        const int mapMode = info.kind == PictureKind::Emf ? 3 : info.wmfMapMode;
-        width = wmfUnitsToTwips(info.picw, mapMode);
-        height = wmfUnitsToTwips(info.pich, mapMode);
-    } else if (pixelWidth > 0 && pixelHeight > 0) {
-        width = std::int64_t{pixelWidth} * TWIPS_PER_PIXEL;
-        height = std::int64_t{pixelHeight} * TWIPS_PER_PIXEL;
-    } else if (!metafile && info.picw > 0 && info.pich > 0) {
-        width = std::int64_t{info.picw} * TWIPS_PER_PIXEL;
-        height = std::int64_t{info.pich} * TWIPS_PER_PIXEL;
-    }
-
+    auto [width, height] = ownSizeInTwips(info, pixelWidth, pixelHeight);
     // The goal size replaces it; a single goal side keeps the proportions.
     if (info.picwgoal > 0 && info.pichgoal > 0) {
         width = info.picwgoal;

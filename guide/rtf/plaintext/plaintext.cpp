@@ -170,9 +170,7 @@ int PlainTextHandler::list(const ListDefinition &definition)
 // An item whose marker is empty (a heading numbered by nothing) is written as it stands.
 int PlainTextHandler::listItem(const ListItem &item)
 {
-    const std::string counted = item.list != 0 ? m_lists.count(item.list, item.level) : std::string();
-    const std::string_view written = trimMarker(item.marker);
-    const std::string_view marker = written.empty() ? std::string_view(counted) : written;
+    const std::string marker = m_lists.countItem(item);
     if (marker.empty())
         return 0;
     const ListDefinition *definition = m_lists.find(item.list);
@@ -205,12 +203,8 @@ int PlainTextHandler::noteEnd()
     if (m_lineOpen)
         newline();
     // A note that begins with its number, the text right after it, gets a space between the two.
-    const std::string_view note = std::string_view(*m_note).substr(m_noteFrom);
-    if (!m_noteMark.empty() && note.starts_with(m_noteMark) && note.size() > m_noteMark.size()) {
-        const char next = note[m_noteMark.size()];
-        if (next != ' ' && next != '\t' && next != '\n' && !note.substr(m_noteMark.size()).starts_with("\xC2\xA0"))
-            m_note->insert(m_noteFrom + m_noteMark.size(), 1, ' ');
-    }
+    if (noteMarkNeedsSpace(std::string_view(*m_note).substr(m_noteFrom), m_noteMark))
+        m_note->insert(m_noteFrom + m_noteMark.size(), 1, ' ');
     m_note = nullptr;
     m_lineOpen = m_bodyLineOpen;
     return 0;

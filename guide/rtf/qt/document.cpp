@@ -8,8 +8,10 @@
 #include "lists.h"
 #include "picture.h"
 #include "tables.h"
+#include "rtflists.h"
 #include "rtfreader.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QTextBlock>
@@ -26,6 +28,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtfqt {
@@ -285,10 +289,10 @@ private:
             format.setFontUnderline(true);
         if (props.strike)
             format.setFontStrikeOut(true);
-        if (const rtf::Color *color = colorAt(m_colors, props.foreground))
-            format.setForeground(toQColor(*color));
-        if (const rtf::Color *color = colorAt(m_colors, props.background))
-            format.setBackground(toQColor(*color));
+        if (const QColor color = colorAt(m_colors, props.foreground); color.isValid())
+            format.setForeground(color);
+        if (const QColor color = colorAt(m_colors, props.background); color.isValid())
+            format.setBackground(color);
         if (props.position == rtf::VerticalPosition::Superscript)
             format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         else if (props.position == rtf::VerticalPosition::Subscript)
@@ -305,29 +309,18 @@ private:
     QTextBlockFormat blockFormat(const rtf::ParaProps &props)
     {
         QTextBlockFormat format;
-        switch (props.alignment) {
-        case rtf::Alignment::Left:
-            break;
-        case rtf::Alignment::Center:
-            format.setAlignment(Qt::AlignHCenter);
-            break;
-        case rtf::Alignment::Right:
-            format.setAlignment(Qt::AlignRight);
-            break;
-        case rtf::Alignment::Justify:
-            format.setAlignment(Qt::AlignJustify);
-            break;
-        }
+        if (const Qt::Alignment alignment = qtAlignment(props.alignment); alignment != Qt::Alignment())
+            format.setAlignment(alignment);
         if (props.leftIndent)
-            format.setLeftMargin(props.leftIndent / TWIPS_PER_PIXEL);
+            format.setLeftMargin(pixels(props.leftIndent));
         if (props.rightIndent)
-            format.setRightMargin(props.rightIndent / TWIPS_PER_PIXEL);
+            format.setRightMargin(pixels(props.rightIndent));
         if (props.firstIndent)
-            format.setTextIndent(props.firstIndent / TWIPS_PER_PIXEL);
+            format.setTextIndent(pixels(props.firstIndent));
         if (props.spaceBefore)
-            format.setTopMargin(props.spaceBefore / TWIPS_PER_PIXEL);
+            format.setTopMargin(pixels(props.spaceBefore));
         if (props.spaceAfter)
-            format.setBottomMargin(props.spaceAfter / TWIPS_PER_PIXEL);
+            format.setBottomMargin(pixels(props.spaceAfter));
         applyParagraph(format, props, m_tabStops, m_colors);
         m_tabStops.clear();
         return format;
@@ -365,7 +358,7 @@ private:
     Place m_body;
     bool m_inNote = false;
     int m_noteKind = 0;              // the open note's: 0 footnote, 1 endnote
-    QString m_noteMark;              // the open note's number, and the block where it begins
+    std::string m_noteMark;          // the open note's number (UTF-8), and the block where it begins
     int m_noteBlock = 0;
 };
 
@@ -401,7 +394,7 @@ int DocumentBuilder::noteStart(rtf::NoteKind kind, std::string_view mark)
     place.lists = std::move(m_noteLists[m_noteKind]);
     m_body = swapPlace(place);
     m_inNote = true;
-    m_noteMark = QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));
+    m_noteMark.assign(mark);
     m_noteBlock = first ? 0 : notes->blockCount();
     return 0;
 }
@@ -412,10 +405,11 @@ int DocumentBuilder::noteEnd()
         return 0;
     // A note that begins with its number, the text right after it, gets a space between the two.
     const QTextBlock block = m_cursor.document()->findBlockByNumber(m_noteBlock);
-    const QString text = block.text();
-    if (!m_noteMark.isEmpty() && text.startsWith(m_noteMark) && text.size() > m_noteMark.size() && !text.at(m_noteMark.size()).isSpace()) {
+    const QByteArray text = block.text().toUtf8();
+    if (rtf::noteMarkNeedsSpace(std::string_view(text.data(), static_cast<std::size_t>(text.size())), m_noteMark)) {
         QTextCursor cursor(block);
-        cursor.setPosition(block.position() + static_cast<int>(m_noteMark.size()));
+        const auto markLength = QString::fromUtf8(m_noteMark.data(), static_cast<qsizetype>(m_noteMark.size())).size();
+        cursor.setPosition(block.position() + static_cast<int>(markLength));
         QTextCursor after(block);
         after.setPosition(cursor.position() + 1);
         cursor.insertText(QStringLiteral(" "), after.charFormat());

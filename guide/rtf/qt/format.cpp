@@ -10,43 +10,50 @@
 #include <QTextOption>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace rtfqt {
 
-const rtf::Color *colorAt(const std::vector<rtf::Color> &colors, int index)
+QColor colorAt(const std::vector<rtf::Color> &colors, int index, const QColor &fallback)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= colors.size() || colors[index].automatic)
-        return nullptr;
-    return &colors[index];
+        return fallback;
+    const rtf::Color &color = colors[index];
+    return QColor(color.red, color.green, color.blue);
 }
 
-QColor toQColor(const rtf::Color &color)
+Qt::Alignment qtAlignment(rtf::Alignment alignment)
 {
-    return QColor(color.red, color.green, color.blue);
+    switch (alignment) {
+    case rtf::Alignment::Left:
+        break;
+    case rtf::Alignment::Center:
+        return Qt::AlignHCenter;
+    case rtf::Alignment::Right:
+        return Qt::AlignRight;
+    case rtf::Alignment::Justify:
+        return Qt::AlignJustify;
+    }
+    return {};
+}
+
+QColor shadingColor(const std::vector<rtf::Color> &colors, int shading, int pattern, int background)
+{
+    if (shading <= 0)
+        return colorAt(colors, background);
+    const QColor under = colorAt(colors, background, Qt::white);
+    const QColor over = colorAt(colors, pattern, Qt::black);
+    // In whole numbers and rounded down, as LibreOffice blends it: the same shading shows the same
+    // colour there and here.
+    constexpr int WHOLE = 10000;
+    const auto mix = [shading](int a, int b) { return (b * shading + a * (WHOLE - shading)) / WHOLE; };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
 }
 
 namespace {
 
 // \slmult1 counts the spacing in 240ths of a single line.
 constexpr qreal TWIPS_PER_SINGLE_LINE = 240.0;
-
-// The paragraph's shading as one colour, as Word shows it: the pattern colour (black when not
-// set) at \shading's share over the background colour (white when not set). Invalid when the
-// paragraph has no shading.
-QColor shadingColor(const rtf::ParaProps &props, const std::vector<rtf::Color> &colors)
-{
-    const rtf::Color *background = colorAt(colors, props.shadingBackground);
-    if (props.shading == 0)
-        return background ? toQColor(*background) : QColor();
-    const rtf::Color *pattern = colorAt(colors, props.shadingPattern);
-    const QColor under = background ? toQColor(*background) : QColor(Qt::white);
-    const QColor over = pattern ? toQColor(*pattern) : QColor(Qt::black);
-    const qreal share = props.shading / 10000.0;
-    const auto mix = [share](int a, int b) { return static_cast<int>(std::lround(b * share + a * (1 - share))); };
-    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
-}
 
 QTextCharFormat::UnderlineStyle qtUnderline(rtf::UnderlineStyle style)
 {
@@ -88,13 +95,13 @@ void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const
             format.setLineHeight(std::abs(props.lineSpacing) * 100.0 / TWIPS_PER_SINGLE_LINE,
                                  QTextBlockFormat::ProportionalHeight);
         } else if (props.lineSpacing > 0) {
-            format.setLineHeight(props.lineSpacing / TWIPS_PER_PIXEL, QTextBlockFormat::MinimumHeight);
+            format.setLineHeight(pixels(props.lineSpacing), QTextBlockFormat::MinimumHeight);
         } else {
-            format.setLineHeight(-props.lineSpacing / TWIPS_PER_PIXEL, QTextBlockFormat::FixedHeight);
+            format.setLineHeight(pixels(-props.lineSpacing), QTextBlockFormat::FixedHeight);
         }
     }
 
-    const QColor shading = shadingColor(props, colors);
+    const QColor shading = shadingColor(colors, props.shading, props.shadingPattern, props.shadingBackground);
     if (shading.isValid())
         format.setBackground(shading);
 
@@ -105,7 +112,7 @@ void applyParagraph(QTextBlockFormat &format, const rtf::ParaProps &props, const
     for (const rtf::TabStop &stop : tabs) {
         if (stop.position <= lineStart)
             continue;
-        const qreal position = (stop.position - lineStart) / TWIPS_PER_PIXEL;
+        const qreal position = pixels(stop.position - lineStart);
         switch (stop.kind) {
         case rtf::TabKind::Left:
             stops.append(QTextOption::Tab(position, QTextOption::LeftTab));
@@ -144,8 +151,8 @@ void applyCharacter(QTextCharFormat &format, const rtf::CharProps &props, const 
     }
     if (props.underline)
         format.setUnderlineStyle(qtUnderline(props.underlineStyle));
-    if (const rtf::Color *color = colorAt(colors, props.underlineColor); color && props.underline)
-        format.setUnderlineColor(toQColor(*color));
+    if (const QColor color = colorAt(colors, props.underlineColor); color.isValid() && props.underline)
+        format.setUnderlineColor(color);
 }
 
 void insertRun(QTextCursor &cursor, const QString &text, const QTextCharFormat &format, const rtf::CharProps &props)

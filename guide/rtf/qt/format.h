@@ -1,28 +1,44 @@
-// The paragraph and character formatting of the RTF builder beyond fonts, colours, alignment and
-// indents: line spacing, tab stops and shading of blocks; capitals, raised text and underline
-// styles of runs. Private to the builder (rtfdocument.cpp).
+// The formatting rules the RTF builder's parts share (lengths in pixels, colours from the document's
+// table, shading), and the paragraph and character formatting beyond fonts, alignment and indents:
+// line spacing, tab stops and shading of blocks; capitals, raised text and underline styles of runs.
+// Private to the builder.
 #pragma once
 
 #include "rtfreader.h"
+#include "rtfunits.h"
 
+#include <QColor>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 
 #include <vector>
 
-class QColor;
 class QString;
 class QTextCursor;
 
 namespace rtfqt {
 
-// RTF lengths are twips, 1440 to the inch; Qt's text layout counts pixels at 96 to the inch.
-inline constexpr qreal TWIPS_PER_PIXEL = 15.0;
+// Twips to the pixels of Qt's text layout, as a fraction: lengths in the builder are not whole pixels.
+inline constexpr qreal TWIPS_PER_PIXEL = rtf::TWIPS_PER_PIXEL;
 
-// The colour a table index stands for in `colors`; nullptr for indexes out of range and for
-// "auto" entries.
-const rtf::Color *colorAt(const std::vector<rtf::Color> &colors, int index);
-QColor toQColor(const rtf::Color &color);
+// A length in twips as pixels of Qt's text layout.
+constexpr qreal pixels(int twips)
+{
+    return twips / TWIPS_PER_PIXEL;
+}
+
+// The colour a table index stands for in `colors` (the document's colour table); `fallback`, an
+// invalid colour unless given, for indexes out of range and for "auto" entries.
+QColor colorAt(const std::vector<rtf::Color> &colors, int index, const QColor &fallback = QColor());
+
+// Where RTF's alignment puts a paragraph or a table in Qt's terms; none for left, which Qt takes
+// when none is set, so that the format leaves it unset.
+Qt::Alignment qtAlignment(rtf::Alignment alignment);
+
+// A paragraph's or a cell's shading as one colour: the `pattern` colour (black when not set) at
+// `shading`'s share, in hundredths of a percent, over the `background` colour (white when not set).
+// Without shading, the background colour alone; invalid when neither is set.
+QColor shadingColor(const std::vector<rtf::Color> &colors, int shading, int pattern, int background);
 
 // Adds to `format` the line spacing, shading and tab stops of `props` and `tabs`, colours taken
 // from `colors` (the document's colour table). Leaders of tab stops and bar tabs have no Qt form

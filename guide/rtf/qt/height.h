@@ -1,6 +1,6 @@
 // Keeps a document the builder has filled within the height Qt's text layout can place: Qt lays
 // content out on one page of INT_MAX/256 pixels and never finishes a layout that reaches past it.
-// Private to the builder (rtfdocument.cpp).
+// Private to the builder (document.cpp).
 #pragma once
 
 class QTextDocument;

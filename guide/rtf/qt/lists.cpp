@@ -16,6 +16,9 @@ namespace rtfqt {
 
 namespace {
 
+// The default tab stops, every half inch, where a document sets none.
+constexpr int DEFAULT_TAB = 720;
+
 // The style Qt draws for a level, or ListStyleUndefined when Qt has none for it. Qt 6.4's lists
 // always count from 1, so a level that starts elsewhere is numbered by us.
 QTextListFormat::Style qtStyle(const rtf::ListLevel &level, bool &drawable)
@@ -44,6 +47,7 @@ QTextListFormat::Style qtStyle(const rtf::ListLevel &level, bool &drawable)
         return QTextListFormat::ListUpperAlpha;
     case rtf::ListStyle::LowerLetter:
         return QTextListFormat::ListLowerAlpha;
+    case rtf::ListStyle::DecimalLeadingZero:   // Qt has no style for "01."
     case rtf::ListStyle::None:
         break;
     }
@@ -53,13 +57,14 @@ QTextListFormat::Style qtStyle(const rtf::ListLevel &level, bool &drawable)
 
 } // namespace
 
-ListBuilder::Open &ListBuilder::openList(const rtf::ListDefinition &definition, int level, int id)
+// The list of `key` (the counting of list `id`, whose `definition` it is, and a level of it),
+// opened when the document has none of it open.
+ListBuilder::Open &ListBuilder::openList(const Key &key, const rtf::ListDefinition &definition, int id)
 {
-    const std::pair<bool, int> counting{definition.restarts, definition.restarts ? definition.id : definition.listId};
+    const auto &[counting, level] = key;
     // An item closes the lists of the levels below it: their numbering starts again after it.
     for (auto it = m_lists.lower_bound({counting, level + 1}); it != m_lists.end() && it->first.first == counting;)
         it = m_lists.erase(it);
-    const Key key{counting, level};
     const auto found = m_lists.find(key);
     if (found != m_lists.end())
         return found->second;
@@ -85,11 +90,7 @@ ListBuilder::Open &ListBuilder::openList(const rtf::ListDefinition &definition, 
             if (c > 8) {
                 (i < at ? prefix : suffix) += text[i];
             } else if (i < at && c < static_cast<unsigned char>(level)) {
-                const rtf::ListLevel &above = definition.levels[c];
-                prefix += rtf::listNumber(above.style == rtf::ListStyle::Bullet || above.style == rtf::ListStyle::None
-                                              ? rtf::ListStyle::Decimal
-                                              : above.style,
-                                          m_counter.current(id, c));
+                prefix += rtf::levelNumber(definition.levels[c], m_counter.current(id, c));
             } else {
                 drawable = false;
             }
@@ -114,7 +115,7 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
     m_item.listed = false;
     m_item.qtDraws = false;
     m_item.ownMarker = false;
-    const std::string counted = item.list != 0 ? m_counter.count(item.list, item.level) : std::string();
+    const std::string marker = m_counter.countItem(item);
     const rtf::ListDefinition *definition = item.list != 0 ? m_counter.find(item.list) : nullptr;
     int level = 0;
     bool listed = false;
@@ -123,15 +124,11 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
         listed = definition->levels[static_cast<std::size_t>(level)].style != rtf::ListStyle::None;
     }
     if (listed) {
-        m_item.qtDraws = openList(*definition, level, item.list).qtDraws;
-        m_item.key = {{definition->restarts, definition->restarts ? definition->id : definition->listId}, level};
+        m_item.key = {rtf::ListCounter::key(*definition), level};
+        m_item.qtDraws = openList(m_item.key, *definition, item.list).qtDraws;
         m_item.listed = true;
     }
-    if (m_item.qtDraws)
-        return false;
-    const std::string_view written = rtf::trimMarker(item.marker);
-    const std::string_view marker = written.empty() ? std::string_view(counted) : written;
-    if (marker.empty())
+    if (m_item.qtDraws || marker.empty())
         return false;
     // A marker in a symbol font comes mapped to Unicode, and its format names no family.
     QTextCharFormat format = markerFormat;
@@ -141,6 +138,30 @@ bool ListBuilder::beginItem(QTextCursor &cursor, const rtf::ListItem &item, cons
     return true;
 }
 
+// Indents and tab stops of an item's block for its marker: where a first line right of the others
+// puts it, the text goes on at the next default tab stop.
+void ListBuilder::makeRoomForMarker(QTextBlockFormat &format, int leftIndent, int firstIndent) const
+{
+    const int start = leftIndent + firstIndent;
+    const int nextDefaultTab = (start / DEFAULT_TAB + 1) * DEFAULT_TAB;
+    if (m_item.qtDraws) {
+        // Qt draws the marker in the space before the text: the first line starts where the others
+        // do, and where the document's first line is right of them, all lines start at that tab.
+        format.setTextIndent(0);
+        if (firstIndent > 0)
+            format.setLeftMargin(pixels(nextDefaultTab));
+        return;
+    }
+    // The marker starts the first line where the document puts it, and its tab goes on to the
+    // hanging indent (Qt measures tab stops from where the first line starts).
+    const qreal hanging = pixels((firstIndent < 0 ? leftIndent : nextDefaultTab) - start);
+    QList<QTextOption::Tab> tabs = format.tabPositions();
+    tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &tab) { return tab.position <= hanging; }),
+               tabs.end());
+    tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));
+    format.setTabPositions(tabs);
+}
+
 void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
 {
     if (!m_item.pending)
@@ -148,30 +169,8 @@ void ListBuilder::endItem(QTextCursor &cursor, int leftIndent, int firstIndent)
     m_item.pending = false;
     QTextBlock block = cursor.block();
     QTextBlockFormat format = block.blockFormat();
-    if (m_item.qtDraws) {
-        // Qt draws the marker in the space before the text: the first line starts where the others do.
-        format.setTextIndent(0);
-        if (firstIndent > 0) {
-            // A first line right of the others puts the marker there and the text at the next default
-            // tab stop, a half inch on; Qt draws the marker before the text, so all lines start there.
-            constexpr int DEFAULT_TAB = 720;
-            const int text = ((leftIndent + firstIndent) / DEFAULT_TAB + 1) * DEFAULT_TAB;
-            format.setLeftMargin(text / TWIPS_PER_PIXEL);
-        }
-    } else if (m_item.ownMarker) {
-        // The marker starts the first line where the document puts it, and its tab goes on to the
-        // hanging indent, or with a first line right of the others to the next default tab stop
-        // (Qt measures tab stops from where the first line starts).
-        constexpr int DEFAULT_TAB = 720;
-        const int start = leftIndent + firstIndent;
-        const int stop = firstIndent < 0 ? leftIndent : (start / DEFAULT_TAB + 1) * DEFAULT_TAB;
-        QList<QTextOption::Tab> tabs = format.tabPositions();
-        const qreal hanging = (stop - start) / TWIPS_PER_PIXEL;
-        tabs.erase(std::remove_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab &tab) { return tab.position <= hanging; }),
-                   tabs.end());
-        tabs.prepend(QTextOption::Tab(hanging, QTextOption::LeftTab));
-        format.setTabPositions(tabs);
-    }
+    if (m_item.qtDraws || m_item.ownMarker)
+        makeRoomForMarker(format, leftIndent, firstIndent);
     cursor.setBlockFormat(format);
     // Qt draws a list's marker in the block's character format: that of the item's text. The
     // first block of a table cell holds the cell's own format there (its spans, borders, padding

@@ -6,6 +6,7 @@
 #include "rtflists.h"
 
 #include <QPointer>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextList>
 #include <QTextFormat>
@@ -45,7 +46,7 @@ private:
         QTextListFormat format;
         bool qtDraws = false;        // Qt draws the marker from the list's style
     };
-    using Key = std::pair<std::pair<bool, int>, int>;   // how the list counts, and the level
+    using Key = std::pair<rtf::ListCounter::Key, int>;   // how the list counts, and the level
     struct Item {
         bool pending = false;     // an item began and its block has not ended
         bool listed = false;      // it belongs to a list of the open ones
@@ -66,7 +67,8 @@ public:
     void takeBack(Saved saved);
 
 private:
-    Open &openList(const rtf::ListDefinition &definition, int level, int id);
+    Open &openList(const Key &key, const rtf::ListDefinition &definition, int id);
+    void makeRoomForMarker(QTextBlockFormat &format, int leftIndent, int firstIndent) const;
 
     rtf::ListCounter m_counter;
     std::map<Key, Open> m_lists;

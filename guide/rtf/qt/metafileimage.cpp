@@ -6,11 +6,13 @@
 #include <QSize>
 
 #include <libwmf/api.h>
+#include <libwmf/ipa.h>
 #include <libwmf/gd.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <numbers>
 
 namespace rtfqt {
 
@@ -59,6 +61,31 @@ void budgetFree(void *context, void *memory)
     std::free(block);
 }
 
+// libwmf's gd device fills an ellipse as a chord from 0 to 360 degrees, and gd fills a chord as the
+// triangle between its two ends and the centre: with both ends at one point nothing is filled and
+// only the outline shows. The device's polygon, which fills and outlines correctly, draws the
+// ellipse instead, at a degree a point as gd's own arcs do.
+constexpr int ELLIPSE_POINTS = 360;
+
+void drawEllipseAsPolygon(wmfAPI *api, wmfDrawArc_t *arc)
+{
+    const double cx = (arc->TL.x + arc->BR.x) / 2.0;
+    const double cy = (arc->TL.y + arc->BR.y) / 2.0;
+    const double rx = (arc->BR.x - arc->TL.x) / 2.0;
+    const double ry = (arc->BR.y - arc->TL.y) / 2.0;
+    wmfD_Coord points[ELLIPSE_POINTS];
+    for (int i = 0; i < ELLIPSE_POINTS; ++i) {
+        const double angle = 2 * std::numbers::pi * i / ELLIPSE_POINTS;
+        points[i].x = static_cast<float>(cx + rx * std::cos(angle));
+        points[i].y = static_cast<float>(cy + ry * std::sin(angle));
+    }
+    wmfPolyLine_t polygon;
+    polygon.dc = arc->dc;
+    polygon.pt = points;
+    polygon.count = ELLIPSE_POINTS;
+    static_cast<wmfFunctionReference *>(api->function_reference)->draw_polygon(api, &polygon);
+}
+
 int appendToByteArray(void *context, char *buffer, int length)
 {
     static_cast<QByteArray *>(context)->append(buffer, length);
@@ -90,6 +117,7 @@ public:
         const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_ALLOC | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
         if (wmf_api_create(&m_api, flags, &options) != wmf_E_None)
             return false;
+        static_cast<wmfFunctionReference *>(m_api->function_reference)->draw_ellipse = drawEllipseAsPolygon;
         m_opened = wmf_mem_open(m_api, reinterpret_cast<unsigned char *>(data.data()), data.size()) == wmf_E_None;
         return m_opened;
     }

@@ -11,9 +11,8 @@
 
 namespace rtfqt {
 
-// The picture as an image: PNG, JPEG and bitmaps as they are, a metafile's bitmap, or a WMF's
-// vector drawing played at its display size. A null image for damaged or unsupported data, and for
-// an EMF that holds only vector drawing (nothing on this platform draws one).
+// The picture as an image: PNG, JPEG and bitmaps as they are, a metafile's bitmap, or a WMF's or
+// EMF's vector drawing played at its display size. A null image for damaged or unsupported data.
 QImage pictureImage(const rtf::PictureInfo &info, std::string_view data);
 
 // The size `image` is shown at, in pixels at 96 to the inch: the document's goal size and scale,

@@ -27,14 +27,6 @@ constexpr int MIN_PADDING = 30;
 // Rows that never share an edge would split a table into ever more columns; past this many, a new
 // edge goes to the nearest one there is.
 constexpr std::size_t MAX_GRID_EDGES = 1001;
-// Qt lays a nested table out again for each layout of the cell around it, so the time doubles with
-// every level: rows nested deeper than this become lines of text in the innermost table's cell.
-constexpr std::size_t MAX_NESTED_TABLES = 6;
-
-qreal pixels(int twips)
-{
-    return twips / TWIPS_PER_PIXEL;
-}
 
 QTextFrameFormat::BorderStyle qtStyle(rtf::BorderStyle style)
 {
@@ -52,12 +44,66 @@ QTextFrameFormat::BorderStyle qtStyle(rtf::BorderStyle style)
     }
 }
 
-} // namespace
-
-const rtf::Color *TableBuilder::colorAt(int index) const
+// The border of a cell's side: its own, else the row's outer one where the side is on the table's
+// edge, else the row's inner one.
+const rtf::Border &sideBorder(const rtf::Border &own, const rtf::Border &outer, const rtf::Border &inner, bool edge)
 {
-    return rtfqt::colorAt(m_colors, index);
+    if (own.style != rtf::BorderStyle::None)
+        return own;
+    if (edge && outer.style != rtf::BorderStyle::None)
+        return outer;
+    return inner;
 }
+
+// The width Qt draws `border` with: at least a pixel, twice for a thick line, and room for the
+// two lines of a double one.
+qreal borderWidth(const rtf::Border &border)
+{
+    if (border.style == rtf::BorderStyle::None)
+        return 0.0;
+    const qreal width = std::max<qreal>(1.0, pixels(border.width));
+    if (border.style == rtf::BorderStyle::Thick)
+        return 2 * width;
+    if (border.style == rtf::BorderStyle::Double)
+        return std::max<qreal>(3.0, width);
+    return width;
+}
+
+// The space between a cell's text and its sides: the row's \trpadd of each side (top, left, bottom,
+// right), at the sides \trgaph where the row gives none, and never less than MIN_PADDING there.
+void setPadding(QTextTableCellFormat &format, const rtf::RowDefinition &row)
+{
+    const auto padding = [&row](int side, int fallback) {
+        return pixels(std::max(row.padding[side] >= 0 ? row.padding[side] : fallback, 0));
+    };
+    format.setTopPadding(padding(0, 0));
+    format.setLeftPadding(std::max(padding(1, row.gap), pixels(MIN_PADDING)));
+    format.setBottomPadding(padding(2, 0));
+    format.setRightPadding(std::max(padding(3, row.gap), pixels(MIN_PADDING)));
+}
+
+// The format of a cell that no definition describes: the least padding at its sides.
+QTextTableCellFormat plainCellFormat()
+{
+    QTextTableCellFormat format;
+    format.setLeftPadding(pixels(MIN_PADDING));
+    format.setRightPadding(pixels(MIN_PADDING));
+    return format;
+}
+
+// A new table's own format: no border, padding or spacing of its own; its cells draw all of them.
+QTextTableFormat plainTableFormat()
+{
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+    format.setBorderCollapse(true);
+    format.setCellPadding(0);
+    format.setCellSpacing(0);
+    return format;
+}
+
+} // namespace
 
 // The edges of a row's cells, from its left edge on, each at least MIN_CELL_WIDTH past the one
 // before: boundaries written out of order or below the left edge still give cells.
@@ -111,16 +157,8 @@ void TableBuilder::applyWidths(Level &level, const rtf::RowDefinition &row)
             widths << QTextLength(QTextLength::FixedLength, pixels(level.edges[i] - level.edges[i - 1]));
         format.setColumnWidthConstraints(widths);
     }
-    switch (row.alignment) {
-    case rtf::Alignment::Center:
-        format.setAlignment(Qt::AlignHCenter);
-        break;
-    case rtf::Alignment::Right:
-        format.setAlignment(Qt::AlignRight);
-        break;
-    default:
-        break;
-    }
+    if (const Qt::Alignment alignment = qtAlignment(row.alignment); alignment != Qt::Alignment())
+        format.setAlignment(alignment);
     if (row.leftEdge > 0 && row.alignment == rtf::Alignment::Left)
         format.setLeftMargin(pixels(row.leftEdge));
     level.table->setFormat(format);
@@ -171,70 +209,40 @@ void TableBuilder::formatRow(Level &level, const rtf::RowDefinition &row)
         QTextTableCell cell = table->cellAt(level.row, column);
         if (!cell.isValid() || cell.row() != level.row)
             continue;
-        const rtf::CellDefinition &def = row.cells[k];
         QTextTableCellFormat format = cell.format().toTableCellFormat();
-
-        const rtf::Color *back = colorAt(def.background);
-        const rtf::Color *pattern = colorAt(def.pattern);
-        if (def.shading > 0) {
-            // \clshdng is the share of the pattern colour (black by default) over the background.
-            const QColor base = back ? toQColor(*back) : QColor(Qt::white);
-            const QColor over = pattern ? toQColor(*pattern) : QColor(Qt::black);
-            const double share = def.shading / 10000.0;
-            format.setBackground(QColor::fromRgbF(base.redF() * (1 - share) + over.redF() * share,
-                                                  base.greenF() * (1 - share) + over.greenF() * share,
-                                                  base.blueF() * (1 - share) + over.blueF() * share));
-        } else if (back) {
-            format.setBackground(toQColor(*back));
-        }
-
-        const bool firstCell = column == 0;
-        const bool lastCell = column + cell.columnSpan() >= table->columns();
-        const auto side = [&](const rtf::Border &own, const rtf::Border &outer, const rtf::Border &inner, bool edge) {
-            if (own.style != rtf::BorderStyle::None)
-                return own;
-            if (edge && outer.style != rtf::BorderStyle::None)
-                return outer;
-            return inner;
-        };
-        const rtf::Border top = side(def.top, row.top, row.horizontal, true);
-        const rtf::Border bottom = side(def.bottom, row.bottom, row.horizontal, true);
-        const rtf::Border left = side(def.left, row.left, row.vertical, firstCell);
-        const rtf::Border right = side(def.right, row.right, row.vertical, lastCell);
-        const auto width = [](const rtf::Border &border) {
-            if (border.style == rtf::BorderStyle::None)
-                return 0.0;
-            const qreal w = std::max<qreal>(1.0, pixels(border.width));
-            return border.style == rtf::BorderStyle::Thick ? 2 * w : border.style == rtf::BorderStyle::Double ? std::max<qreal>(3.0, w) : w;
-        };
-        const auto brush = [this](const rtf::Border &border) {
-            const rtf::Color *color = colorAt(border.color);
-            return QBrush(color ? toQColor(*color) : QColor(Qt::black));
-        };
-        format.setTopBorder(width(top));
-        format.setTopBorderStyle(qtStyle(top.style));
-        format.setTopBorderBrush(brush(top));
-        format.setBottomBorder(width(bottom));
-        format.setBottomBorderStyle(qtStyle(bottom.style));
-        format.setBottomBorderBrush(brush(bottom));
-        format.setLeftBorder(width(left));
-        format.setLeftBorderStyle(qtStyle(left.style));
-        format.setLeftBorderBrush(brush(left));
-        format.setRightBorder(width(right));
-        format.setRightBorderStyle(qtStyle(right.style));
-        format.setRightBorderBrush(brush(right));
-
-        const auto padding = [&row](int index, int fallback) { return pixels(std::max(row.padding[index] >= 0 ? row.padding[index] : fallback, 0)); };
-        format.setLeftPadding(std::max(padding(1, row.gap), pixels(MIN_PADDING)));
-        format.setRightPadding(std::max(padding(3, row.gap), pixels(MIN_PADDING)));
-        format.setTopPadding(padding(0, 0));
-        format.setBottomPadding(padding(2, 0));
-
+        const rtf::CellDefinition &def = row.cells[k];
+        if (const QColor shading = shadingColor(m_colors, def.shading, def.pattern, def.background); shading.isValid())
+            format.setBackground(shading);
+        setBorders(format, row, def, column == 0, column + cell.columnSpan() >= table->columns());
+        setPadding(format, row);
         if (def.alignment == rtf::CellAlignment::Center)
             format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
         else if (def.alignment == rtf::CellAlignment::Bottom)
             format.setVerticalAlignment(QTextCharFormat::AlignBottom);
         cell.setFormat(format);
+    }
+}
+
+// The borders of a cell of `row` defined by `def`, whose left or right side may be on the table's edge.
+void TableBuilder::setBorders(QTextTableCellFormat &format, const rtf::RowDefinition &row, const rtf::CellDefinition &def,
+                              bool leftEdge, bool rightEdge) const
+{
+    using F = QTextTableCellFormat;
+    const struct {
+        const rtf::Border &border;
+        void (F::*setWidth)(qreal);
+        void (F::*setStyle)(QTextFrameFormat::BorderStyle);
+        void (F::*setBrush)(const QBrush &);
+    } sides[] = {
+        {sideBorder(def.top, row.top, row.horizontal, true), &F::setTopBorder, &F::setTopBorderStyle, &F::setTopBorderBrush},
+        {sideBorder(def.bottom, row.bottom, row.horizontal, true), &F::setBottomBorder, &F::setBottomBorderStyle, &F::setBottomBorderBrush},
+        {sideBorder(def.left, row.left, row.vertical, leftEdge), &F::setLeftBorder, &F::setLeftBorderStyle, &F::setLeftBorderBrush},
+        {sideBorder(def.right, row.right, row.vertical, rightEdge), &F::setRightBorder, &F::setRightBorderStyle, &F::setRightBorderBrush},
+    };
+    for (const auto &side : sides) {
+        (format.*side.setWidth)(borderWidth(side.border));
+        (format.*side.setStyle)(qtStyle(side.border.style));
+        (format.*side.setBrush)(QBrush(colorAt(m_colors, side.border.color, Qt::black)));
     }
 }
 
@@ -273,80 +281,85 @@ void TableBuilder::rowDefinition(const rtf::RowDefinition &row)
 
 TableBuilder::Move TableBuilder::rowStart(int cells)
 {
-    const bool hasDefinition = m_hasPending;
+    const rtf::RowDefinition *definition = m_hasPending ? &m_pending : nullptr;
     m_hasPending = false;
     if (m_flattened > 0 || (m_levels.size() >= MAX_NESTED_TABLES && top().inRow)) {
         ++m_flattened;
         return Move::Stay;
     }
-    if (!m_levels.empty() && top().inRow) {
+    if (!m_levels.empty() && !top().inRow)
+        return nextRow(top(), definition);
+    if (!m_levels.empty()) {
         // A table inside the current cell of the row being filled, after what the cell holds.
         Level &outer = top();
         if (outer.cellPending) {
             outer.cellPending = false;
             enterCell(outer, outer.cell + 1);
         }
-        m_levels.push_back(Level{});
-    } else if (!m_levels.empty()) {
-        // The next row of the table that just ended a row.
-        Level &level = top();
-        const rtf::RowDefinition *row = hasDefinition ? &m_pending : level.defined ? &level.definition : nullptr;
-        if (row && !level.edges.empty()) {
-            const std::vector<int> edges = cellEdges(*row);
-            for (int edge : edges)
-                edgeColumn(level, edge);
-        }
-        level.table->appendRows(1);
-        level.row = level.table->rows() - 1;
-        if (row && !level.edges.empty()) {
-            placeRow(level, *row);
-            applyWidths(level, *row);
-            formatRow(level, *row);
-            level.placedByDefinition = true;
-        } else {
-            level.placements.clear();
-            level.placedByDefinition = false;
-        }
-        if (hasDefinition) {
-            level.definition = m_pending;
-            level.defined = true;
-        }
-        level.cell = 0;
-        level.inRow = true;
-        level.cellPending = false;
-        return enterCell(level, 0);
-    } else {
-        m_levels.push_back(Level{});
     }
+    m_levels.push_back(Level{});
+    return newTable(top(), definition, cells);
+}
 
-    // A new table at the cursor: inserted at the end of a block, it follows that block; Qt keeps a
-    // block before and after every table.
-    Level &level = top();
-    const int columns = hasDefinition ? std::max<int>(1, static_cast<int>(m_pending.cells.size())) : std::max(cells, 1);
-    QTextTableFormat format;
-    format.setBorder(0);
-    format.setBorderStyle(QTextFrameFormat::BorderStyle_None);
-    format.setBorderCollapse(true);
-    format.setCellPadding(0);
-    format.setCellSpacing(0);
-    level.table = m_cursor.insertTable(1, columns, format);
+// A new table at the cursor for `level`, of one row: the row's `definition` (when told) gives its
+// columns, else `cells` does. Inserted at the end of a block, it follows that block; Qt keeps a
+// block before and after every table.
+TableBuilder::Move TableBuilder::newTable(Level &level, const rtf::RowDefinition *definition, int cells)
+{
+    const int columns = definition ? std::max<int>(1, static_cast<int>(definition->cells.size())) : std::max(cells, 1);
+    level.table = m_cursor.insertTable(1, columns, plainTableFormat());
     level.row = 0;
-    if (hasDefinition && !m_pending.cells.empty()) {
-        level.edges = cellEdges(m_pending);
-        level.definition = m_pending;
+    if (definition && !definition->cells.empty()) {
+        level.edges = cellEdges(*definition);
+        level.definition = *definition;
         level.defined = true;
-        placeRow(level, m_pending);
-        applyWidths(level, m_pending);
-        formatRow(level, m_pending);
-        level.placedByDefinition = true;
+        layOutRow(level, *definition);
     } else {
         // No definition yet: each cell takes one column until the row's end tells more.
-        QTextTableCellFormat plain;
-        plain.setLeftPadding(pixels(MIN_PADDING));
-        plain.setRightPadding(pixels(MIN_PADDING));
         for (int c = 0; c < columns; ++c)
-            level.table->cellAt(0, c).setFormat(plain);
+            level.table->cellAt(0, c).setFormat(plainCellFormat());
     }
+    return beginRow(level);
+}
+
+// The next row of the table of `level`, which has just ended one: laid out from the `definition`
+// told for it, else from the table's last one.
+TableBuilder::Move TableBuilder::nextRow(Level &level, const rtf::RowDefinition *definition)
+{
+    const rtf::RowDefinition *row = definition ? definition : level.defined ? &level.definition : nullptr;
+    const bool laidOut = row && !level.edges.empty();
+    if (laidOut) {
+        // The grid takes the row's edges while the rows above can still be merged across a split.
+        for (int edge : cellEdges(*row))
+            edgeColumn(level, edge);
+    }
+    level.table->appendRows(1);
+    level.row = level.table->rows() - 1;
+    if (laidOut) {
+        layOutRow(level, *row);
+    } else {
+        level.placements.clear();
+        level.placedByDefinition = false;
+    }
+    if (definition) {
+        level.definition = *definition;
+        level.defined = true;
+    }
+    return beginRow(level);
+}
+
+// Places, sizes and formats the current row of `level` by its definition `row`.
+void TableBuilder::layOutRow(Level &level, const rtf::RowDefinition &row)
+{
+    placeRow(level, row);
+    applyWidths(level, row);
+    formatRow(level, row);
+    level.placedByDefinition = true;
+}
+
+// The current row of `level` begins: the cursor goes to its first cell.
+TableBuilder::Move TableBuilder::beginRow(Level &level)
+{
     level.cell = 0;
     level.inRow = true;
     level.cellPending = false;
@@ -377,10 +390,7 @@ TableBuilder::Move TableBuilder::enterCell(Level &level, int cell)
                 level.edges.push_back(level.edges.back() + width);
             applyWidths(level, level.definition);
         }
-        QTextTableCellFormat plain;
-        plain.setLeftPadding(pixels(MIN_PADDING));
-        plain.setRightPadding(pixels(MIN_PADDING));
-        table->cellAt(level.row, column).setFormat(plain);
+        table->cellAt(level.row, column).setFormat(plainCellFormat());
     }
     const QTextTableCell target = table->cellAt(level.row, column);
     m_cursor = target.lastCursorPosition();

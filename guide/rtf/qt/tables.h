@@ -7,11 +7,17 @@
 
 #include <QTextCursor>
 
+#include <cstddef>
 #include <vector>
 
 class QTextTable;
+class QTextTableCellFormat;
 
 namespace rtfqt {
+
+// Qt lays a nested table out again for each layout of the cell around it, so the time doubles with
+// every level: rows nested deeper than this become lines of text in the innermost table's cell.
+inline constexpr std::size_t MAX_NESTED_TABLES = 6;
 
 class TableBuilder {
 public:
@@ -68,14 +74,19 @@ private:
     };
 
     Level &top() { return m_levels.back(); }
+    Move newTable(Level &level, const rtf::RowDefinition *definition, int cells);
+    Move nextRow(Level &level, const rtf::RowDefinition *definition);
+    void layOutRow(Level &level, const rtf::RowDefinition &row);
+    Move beginRow(Level &level);
     void leaveFinishedTable();
     Move enterCell(Level &level, int cell);
     std::vector<int> cellEdges(const rtf::RowDefinition &row) const;
     int edgeColumn(Level &level, int edge);
     void placeRow(Level &level, const rtf::RowDefinition &row);
     void formatRow(Level &level, const rtf::RowDefinition &row);
+    void setBorders(QTextTableCellFormat &format, const rtf::RowDefinition &row, const rtf::CellDefinition &def,
+                    bool leftEdge, bool rightEdge) const;
     void applyWidths(Level &level, const rtf::RowDefinition &row);
-    const rtf::Color *colorAt(int index) const;
 
     QTextCursor &m_cursor;
     const std::vector<rtf::Color> &m_colors;

@@ -61,14 +61,6 @@ std::vector<InstructionPart> splitInstruction(std::string_view text)
     return parts;
 }
 
-bool sameLetters(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // A SYMBOL field's number: decimal, or hexadecimal after 0x; 0 when it is neither.
 char32_t symbolCode(std::string_view text)
 {
@@ -308,7 +300,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
     std::string argument;
     bool hasArgument = false;
     const auto switchArgument = [&](std::size_t &i, std::string_view name, std::string *value) {
-        if (!sameLetters(parts[i].text, name))
+        if (!equalsIgnoringCase(parts[i].text, name))
             return false;
         if (i + 1 < parts.size() && !parts[i + 1].isSwitch) {
             ++i;
@@ -317,7 +309,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
         }
         return true;
     };
-    if (sameLetters(parts[0].text, "HYPERLINK")) {
+    if (equalsIgnoringCase(parts[0].text, "HYPERLINK")) {
         std::string bookmark;
         for (std::size_t i = 1; i < parts.size(); ++i) {
             if (!parts[i].isSwitch) {
@@ -335,7 +327,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
             field.kind = MarkedGroup::Kind::Link;
         return;
     }
-    if (sameLetters(parts[0].text, "SYMBOL")) {
+    if (equalsIgnoringCase(parts[0].text, "SYMBOL")) {
         std::string fontName;
         std::string size;
         bool unicode = false;
@@ -348,7 +340,7 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
             }
             if (switchArgument(i, "\\f", &fontName) || switchArgument(i, "\\s", &size))
                 continue;
-            unicode = unicode || sameLetters(parts[i].text, "\\u");
+            unicode = unicode || equalsIgnoringCase(parts[i].text, "\\u");
         }
         const char32_t code = symbolCode(argument);
         if (code == 0)
@@ -368,12 +360,13 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
         return;
     }
     // Fields of the page: the box shows one page, page 1 of 1.
-    if (sameLetters(parts[0].text, "PAGE") || sameLetters(parts[0].text, "NUMPAGES") || sameLetters(parts[0].text, "SECTIONPAGES")) {
+    if (equalsIgnoringCase(parts[0].text, "PAGE") || equalsIgnoringCase(parts[0].text, "NUMPAGES")
+        || equalsIgnoringCase(parts[0].text, "SECTIONPAGES")) {
         field.kind = MarkedGroup::Kind::Computed;
         field.shown = {ShownPiece{"1", 0}};
         return;
     }
-    if (sameLetters(parts[0].text, "EQ")) {
+    if (equalsIgnoringCase(parts[0].text, "EQ")) {
         const std::size_t at = text.find_first_not_of(" \t\r\n") + 2;
         field.shown = Equation(text.substr(std::min(at, text.size()))).pieces();
         if (!field.shown.empty())
@@ -480,7 +473,7 @@ bool symbolAhead(std::string_view input, std::size_t p)
     }
     for (const std::string_view name : {"SYMBOL", "PAGE", "NUMPAGES", "SECTIONPAGES", "EQ"}) {
         const std::size_t after = p + name.size();
-        if (sameLetters(input.substr(p, name.size()), name) && (after >= input.size() || !letter(input[after])))
+        if (equalsIgnoringCase(input.substr(p, name.size()), name) && (after >= input.size() || !letter(input[after])))
             return true;
     }
     return false;

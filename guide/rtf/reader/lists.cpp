@@ -22,6 +22,8 @@ ListStyle styleForFormat(std::int32_t format)
         return ListStyle::UpperLetter;
     case 4:
         return ListStyle::LowerLetter;
+    case 22:
+        return ListStyle::DecimalLeadingZero;
     case 23:
         return ListStyle::Bullet;
     case 255:
@@ -38,6 +40,119 @@ constexpr bool isPrivateUse(char32_t cp)
 
 constexpr std::size_t MAX_RAW_TEXT = 1024;   // codes kept of one \leveltext or \pntxtb
 constexpr std::size_t MAX_MARKER = 256;      // bytes kept of one marker
+
+// The paragraph about to begin is a list item. The changed character state stops the text scan, so
+// that the item is told before the paragraph's first content.
+void awaitListItem(ReaderState &state)
+{
+    state.lists.itemPending = true;
+    state.charsChanged = true;
+}
+
+// The end of a {\listtext} or {\pntext}: its marker is the next paragraph's, drawn with the group's
+// character properties.
+void finishMarker(ReaderState &state, const CharProps &chars, Destination parent)
+{
+    ListReading &lists = state.lists;
+    lists.markerProps = chars;
+    if (lists.markerProps.font < 0)
+        lists.markerProps.font = state.defaultFont;
+    if (parent == Destination::Text && !state.paragraphOpen)
+        awaitListItem(state);
+    else
+        lists.marker.clear();   // a marker in the middle of a paragraph marks nothing
+}
+
+// The list a \listoverride stands for: the levels of the \list it names, with the starts it sets.
+ListDefinition overrideDefinition(const ListReading &lists)
+{
+    ListDefinition definition;
+    definition.id = lists.overrideLs;
+    definition.listId = lists.overrideListId;
+    const auto found = std::find_if(lists.lists.rbegin(), lists.lists.rend(),
+                                    [&](const ListDefinition &list) { return list.listId == lists.overrideListId; });
+    if (found != lists.lists.rend())
+        definition.levels = found->levels;
+    for (const auto &[index, level] : lists.overrideFormats) {
+        if (index >= definition.levels.size())
+            definition.levels.resize(index + 1, level);
+        definition.levels[index] = level;
+    }
+    for (const auto &[index, start] : lists.overrideStarts) {
+        if (index < definition.levels.size()) {
+            definition.levels[index].start = start;
+            definition.restarts = true;
+        }
+    }
+    return definition;
+}
+
+// The items of one old-style list follow each other with the same settings: the id of the list a
+// \pn paragraph with `level` continues, or 0 when it begins a list.
+int continuedPnList(const ListReading &lists, const ListLevel &level)
+{
+    if (lists.pnLists.empty())
+        return 0;
+    const ListDefinition &last = lists.pnLists.back();
+    const auto at = static_cast<std::size_t>(lists.pnLevel);
+    if (lists.lastList == last.id && at < last.levels.size() && last.levels[at] == level)
+        return last.id;
+    return 0;
+}
+
+// The list an item's paragraph belongs to, as told to the handler; null when none was.
+const ListDefinition *toldList(const ListReading &lists, int id)
+{
+    const ListDefinition *definition = nullptr;
+    for (const std::vector<ListDefinition> *known : {&lists.overrides, &lists.pnLists}) {
+        for (const ListDefinition &candidate : *known) {
+            if (candidate.id == id)
+                definition = &candidate;
+        }
+    }
+    return definition;
+}
+
+// What the level's own marker shows, for the private-use characters of an item's: its text without
+// the numbers of levels; nothing when that is empty, or as private as the item's (its font missing
+// from the table too).
+std::string levelReplacement(const ListReading &lists, const ParaProps &para)
+{
+    const ListDefinition *definition = toldList(lists, para.list);
+    if (!definition || definition->levels.empty())
+        return {};
+    const auto at = static_cast<std::size_t>(ListCounter::levelOf(*definition, para.listLevel));
+    std::string replacement;
+    for (const char c : definition->levels[at].text) {
+        if (static_cast<unsigned char>(c) > 8)
+            replacement += c;   // bytes 0 to 8 stand for the numbers of levels
+    }
+    const std::u32string points = decodeUtf8(replacement);
+    if (std::any_of(points.begin(), points.end(), isPrivateUse))
+        return {};
+    return replacement;
+}
+
+// A private-use character with no symbol font behind it shows nothing anywhere: in the marker, each
+// one becomes what the level's own marker shows, or else the bullet Word's bullet fonts draw at its
+// code, or nothing when they draw none.
+void replacePrivateUse(ListReading &lists, const ParaProps &para)
+{
+    const std::u32string points = decodeUtf8(lists.marker);
+    if (std::none_of(points.begin(), points.end(), isPrivateUse))
+        return;
+    const std::string replacement = levelReplacement(lists, para);
+    std::string marker;
+    for (const char32_t cp : points) {
+        if (!isPrivateUse(cp))
+            appendUtf8(marker, cp);
+        else if (!replacement.empty())
+            marker += replacement;
+        else if (const char32_t bullet = privateUseBullet(cp); bullet != 0xFFFD)
+            appendUtf8(marker, bullet);
+    }
+    lists.marker = marker;
+}
 
 } // namespace
 
@@ -68,6 +183,7 @@ bool Reader::listDestination(Destination destination)
         lists.overrideLs = 0;
         lists.overrideLevels = 0;
         lists.overrideStarts.clear();
+        lists.overrideFormats.clear();
         break;
     case Destination::OverrideLevel:
         lists.overrideStartAt = false;
@@ -78,6 +194,7 @@ bool Reader::listDestination(Destination destination)
         lists.pnLevel = 0;
         lists.pnBefore.clear();
         lists.pnAfter.clear();
+        lists.pnContinues = false;
         break;
     case Destination::PnBefore:
         lists.pnBefore.clear();
@@ -119,10 +236,8 @@ bool Reader::listWord(const Word &word, const Token &token)
             lists.overrideLs = param;
         } else if (destination == Destination::Text) {
             para.list = std::max<std::int32_t>(param, 0);
-            if (para.list != 0 && !m_state.paragraphOpen) {
-                lists.itemPending = true;
-                m_state.charsChanged = true;
-            }
+            if (para.list != 0 && !m_state.paragraphOpen)
+                awaitListItem(m_state);
         }
         break;
     case ListWordKind::Level:
@@ -140,6 +255,10 @@ bool Reader::listWord(const Word &word, const Token &token)
     case ListWordKind::PnBody:
         if (inPn)
             lists.pnLevel = 0;
+        break;
+    case ListWordKind::PnContinue:
+        if (inPn)
+            lists.pnContinues = true;
         break;
     case ListWordKind::PnLevel:
         if (inPn)
@@ -195,23 +314,20 @@ bool Reader::finishListGroup(Destination closed, const ParaProps &para, const Ch
     const Destination parent = m_state.group.destination;
     switch (closed) {
     case Destination::ListText:
-        lists.markerProps = chars;
-        if (lists.markerProps.font < 0)
-            lists.markerProps.font = m_state.defaultFont;
-        if (parent == Destination::Text && !m_state.paragraphOpen) {
-            lists.itemPending = true;
-            m_state.charsChanged = true;
-        } else {
-            lists.marker.clear();   // a marker in the middle of a paragraph marks nothing
-        }
+        finishMarker(m_state, chars, parent);
         break;
     case Destination::ListLevel:
-        if (parent == Destination::List && lists.list.levels.size() < MAX_LIST_LEVELS) {
+        // A level of a \list, or one an override brings in place of its list's ({\lfolevel
+        // \listoverrideformat{\listlevel ...}}).
+        if ((parent == Destination::List && lists.list.levels.size() < MAX_LIST_LEVELS) || parent == Destination::OverrideLevel) {
             lists.level.font = chars.font;
             lists.level.leftIndent = para.leftIndent;
             lists.level.firstIndent = para.firstIndent;
             lists.level.text = decodeListText(lists.levelText, chars.font, true);
-            lists.list.levels.push_back(lists.level);
+            if (parent == Destination::List)
+                lists.list.levels.push_back(lists.level);
+            else if (lists.overrideLevels < MAX_LIST_LEVELS)
+                lists.overrideFormats.emplace_back(lists.overrideLevels, lists.level);
         }
         break;
     case Destination::List:
@@ -225,74 +341,76 @@ bool Reader::finishListGroup(Destination closed, const ParaProps &para, const Ch
             ++lists.overrideLevels;
         }
         break;
-    case Destination::Override: {
-        if (parent != Destination::OverrideTable || lists.overrideLs <= 0)
-            break;
-        ListDefinition definition;
-        definition.id = lists.overrideLs;
-        definition.listId = lists.overrideListId;
-        const auto found = std::find_if(lists.lists.rbegin(), lists.lists.rend(),
-                                        [&](const ListDefinition &list) { return list.listId == lists.overrideListId; });
-        if (found != lists.lists.rend())
-            definition.levels = found->levels;
-        for (const auto &[index, start] : lists.overrideStarts) {
-            if (index < definition.levels.size()) {
-                definition.levels[index].start = start;
-                definition.restarts = true;
-            }
-        }
-        const auto same = std::find_if(lists.overrides.begin(), lists.overrides.end(),
-                                       [&](const ListDefinition &known) { return known.id == definition.id; });
-        if (same != lists.overrides.end())
-            *same = definition;
-        else if (lists.overrides.size() < MAX_LISTS)
-            lists.overrides.push_back(definition);
-        else
-            break;
-        if (!flushText())
-            return false;
-        return goOnAfter(m_handler->list(definition));
-    }
-    case Destination::Pn: {
-        if (parent != Destination::Text || m_state.group.para.list > 0)
-            break;   // a paragraph with \ls is numbered by its list; the \pn beside it is for old readers
-        ListLevel level = lists.pn;
-        level.text = decodeListText(lists.pnBefore, level.font, false);
-        if (level.style != ListStyle::Bullet)
-            level.text.push_back(static_cast<char>(lists.pnLevel));
-        level.text += decodeListText(lists.pnAfter, level.font, false);
-        // The items of one list follow each other with the same settings; anything else begins a list.
-        int id = 0;
-        if (!lists.pnLists.empty()) {
-            const ListDefinition &last = lists.pnLists.back();
-            const auto at = static_cast<std::size_t>(lists.pnLevel);
-            if (lists.lastList == last.id && at < last.levels.size() && last.levels[at] == level)
-                id = last.id;
-        }
-        if (id == 0) {
-            if (lists.pnLists.size() >= MAX_LISTS)
-                break;
-            ListDefinition definition;
-            definition.id = -static_cast<int>(lists.pnLists.size() + 1);
-            definition.listId = definition.id;
-            definition.levels.assign(static_cast<std::size_t>(lists.pnLevel) + 1, level);
-            lists.pnLists.push_back(definition);
-            id = definition.id;
-            if (!flushText() || !goOnAfter(m_handler->list(definition)))
-                return false;
-        }
-        m_state.group.para.list = id;
-        m_state.group.para.listLevel = static_cast<std::uint8_t>(lists.pnLevel);
-        if (!m_state.paragraphOpen) {
-            lists.itemPending = true;
-            m_state.charsChanged = true;
-        }
+    case Destination::Override:
+        if (parent == Destination::OverrideTable && lists.overrideLs > 0)
+            return finishOverride();
         break;
-    }
+    case Destination::Pn:
+        // A paragraph with \ls is numbered by its list; the \pn beside it is for old readers. A
+        // \pnlvlcont paragraph goes on with an item's text, without a number of its own.
+        if (parent == Destination::Text && m_state.group.para.list <= 0 && !lists.pnContinues)
+            return finishPn();
+        break;
     default:
         break;   // the tables themselves, and texts kept for the group around them
     }
     return m_result.status == Status::Ok;
+}
+
+// A \listoverride of the override table: kept, in place of an earlier one with its number, and told.
+bool Reader::finishOverride()
+{
+    std::vector<ListDefinition> &overrides = m_state.lists.overrides;
+    const ListDefinition definition = overrideDefinition(m_state.lists);
+    const auto same = std::find_if(overrides.begin(), overrides.end(),
+                                   [&](const ListDefinition &known) { return known.id == definition.id; });
+    if (same != overrides.end())
+        *same = definition;
+    else if (overrides.size() < MAX_LISTS)
+        overrides.push_back(definition);
+    else
+        return m_result.status == Status::Ok;
+    if (!flushText())
+        return false;
+    return goOnAfter(m_handler->list(definition));
+}
+
+// A \pn group of the coming paragraph: makes it an item of the list it continues, or of a new one,
+// told first.
+bool Reader::finishPn()
+{
+    ListReading &lists = m_state.lists;
+    const ListLevel level = pnListLevel();
+    int id = continuedPnList(lists, level);
+    if (id == 0) {
+        if (lists.pnLists.size() >= MAX_LISTS)
+            return m_result.status == Status::Ok;
+        ListDefinition definition;
+        definition.id = -static_cast<int>(lists.pnLists.size() + 1);
+        definition.listId = definition.id;
+        definition.levels.assign(static_cast<std::size_t>(lists.pnLevel) + 1, level);
+        lists.pnLists.push_back(definition);
+        id = definition.id;
+        if (!flushText() || !goOnAfter(m_handler->list(definition)))
+            return false;
+    }
+    m_state.group.para.list = id;
+    m_state.group.para.listLevel = static_cast<std::uint8_t>(lists.pnLevel);
+    if (!m_state.paragraphOpen)
+        awaitListItem(m_state);
+    return m_result.status == Status::Ok;
+}
+
+// The level a \pn group describes, its marker made of the text before, the number and the text after.
+ListLevel Reader::pnListLevel() const
+{
+    const ListReading &lists = m_state.lists;
+    ListLevel level = lists.pn;
+    level.text = decodeListText(lists.pnBefore, level.font, false);
+    if (level.style != ListStyle::Bullet)
+        level.text.push_back(static_cast<char>(lists.pnLevel));
+    level.text += decodeListText(lists.pnAfter, level.font, false);
+    return level;
 }
 
 // A byte of text in a list group; false when it is to be decoded as ordinary text.
@@ -375,44 +493,7 @@ bool Reader::tellListItem()
         return true;
     if (trimMarker(lists.marker).empty())
         lists.marker.clear();
-
-    // A private-use character with no symbol font behind it shows nothing anywhere: the level's
-    // own marker says what it stands for.
-    const std::u32string points = decodeUtf8(lists.marker);
-    if (std::any_of(points.begin(), points.end(), isPrivateUse)) {
-        const ListDefinition *definition = nullptr;
-        for (const std::vector<ListDefinition> *known : {&lists.overrides, &lists.pnLists}) {
-            for (const ListDefinition &candidate : *known) {
-                if (candidate.id == para.list)
-                    definition = &candidate;
-            }
-        }
-        std::string replacement;
-        if (definition && !definition->levels.empty()) {
-            const ListLevel &level = definition->levels[std::min<std::size_t>(static_cast<std::size_t>(para.listLevel),
-                                                                                definition->levels.size() - 1)];
-            for (const char c : level.text) {
-                if (static_cast<unsigned char>(c) > 8)
-                    replacement += c;
-            }
-        }
-        // The level's marker may be as private as the item's (its font missing from the table too):
-        // then the bullet is taken for the one Word's bullet fonts draw at that code.
-        const std::u32string replacementPoints = decodeUtf8(replacement);
-        if (replacement.empty() || std::any_of(replacementPoints.begin(), replacementPoints.end(), isPrivateUse))
-            replacement.clear();
-        std::string marker;
-        for (const char32_t cp : points) {
-            if (!isPrivateUse(cp))
-                appendUtf8(marker, cp);
-            else if (!replacement.empty())
-                marker += replacement;
-            else if (const char32_t bullet = privateUseBullet(cp); bullet != 0xFFFD)
-                appendUtf8(marker, bullet);
-        }
-        lists.marker = marker;
-    }
-
+    replacePrivateUse(lists, para);
     if (!flushText())
         return false;
     const ListItem item{para.list, para.listLevel, lists.marker, lists.markerProps};
@@ -473,7 +554,7 @@ std::string Reader::decodeListText(const std::u32string &codes, int font, bool l
         } else {
             cp = privateUseBullet(cp);
         }
-        if (cp < 0x20 || cp == 0x7F || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        if (cp < 0x20 || cp == 0x7F || !isScalarValue(cp))
             continue;
         appendUtf8(out, cp);
     }

@@ -19,7 +19,7 @@ inline constexpr char32_t BYTE_CODE = 0x80000000u;
 // The words of lists that set a value (Word::value of Action::ListWord).
 enum class ListWordKind : int {
     LevelFormat, LevelStart, ListId, ListOverride, Level, OverrideStartAt,
-    PnBullet, PnBody, PnLevel, PnDecimal, PnUpperLetter, PnLowerLetter, PnUpperRoman, PnLowerRoman, PnStart, PnFont,
+    PnBullet, PnBody, PnContinue, PnLevel, PnDecimal, PnUpperLetter, PnLowerLetter, PnUpperRoman, PnLowerRoman, PnStart, PnFont,
 };
 
 // Bounds that keep a hostile table small: Word writes nine levels and a few dozen lists.
@@ -36,6 +36,7 @@ struct ListReading {
     ListLevel level;                         // the \listlevel being read
     std::u32string levelText;                // its \leveltext as written
     std::vector<std::pair<std::size_t, int>> overrideStarts;   // \lfolevel: level index, start
+    std::vector<std::pair<std::size_t, ListLevel>> overrideFormats;   // \lfolevel with a \listlevel: index, level
     int overrideListId = 0;
     int overrideLs = 0;
     std::size_t overrideLevels = 0;          // \lfolevel groups read in this override
@@ -45,6 +46,7 @@ struct ListReading {
     // The old form: the \pn group being read, and the lists made of them.
     ListLevel pn;
     int pnLevel = 0;
+    bool pnContinues = false;                // \pnlvlcont: the paragraph goes on with an item's text
     std::u32string pnBefore, pnAfter;
     std::vector<ListDefinition> pnLists;
     int lastList = 0;                        // the list of the last paragraph that ended

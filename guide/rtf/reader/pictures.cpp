@@ -72,7 +72,63 @@ void setProperty(PictureInfo &info, PictureWord word, const Token &token)
     }
 }
 
+// Past the control symbol at `p`, which the input holds whole: a \'hh with its hex digits, any other
+// with its one byte. A control symbol carries no picture data: the digits of a \'hh are no part of it.
+std::size_t afterSymbol(const unsigned char *bytes, std::size_t p, std::size_t size)
+{
+    const bool escape = bytes[p + 1] == '\'';
+    p += 2;
+    for (int digit = 0; escape && digit < 2 && p < size && BYTE_CLASSES.hex[bytes[p]] >= 0; ++digit)
+        ++p;
+    return p;
+}
+
 } // namespace
+
+// The data of the picture being read: hex digits decoded as they come, \bin bytes after the digits
+// decoded before them, and nothing at all once the whole would pass MAX_PICTURE_BYTES.
+class PictureData {
+public:
+    void hexDigits(std::string_view digits)
+    {
+        for (std::size_t from = 0; from < digits.size() && keep(std::min(digits.size() - from, HEX_SLICE) / 2);) {
+            const std::size_t n = std::min(digits.size() - from, HEX_SLICE);
+            m_hex.feed(digits.substr(from, n));
+            from += n;
+        }
+    }
+    void binary(std::string_view bytes)
+    {
+        if (keep(bytes.size())) {
+            m_data += m_hex.take();
+            m_data.append(bytes);
+        }
+    }
+    bool tooLarge() const { return m_tooLarge; }
+    std::string take()
+    {
+        if (m_data.empty())
+            return m_hex.take();
+        m_data += m_hex.take();
+        return std::move(m_data);
+    }
+
+private:
+    // Whether `more` bytes may still be added; once they may not, what there is goes too.
+    bool keep(std::size_t more)
+    {
+        if (!m_tooLarge && m_data.size() + m_hex.bytes().size() + more > MAX_PICTURE_BYTES) {
+            m_tooLarge = true;
+            m_data = std::string();
+            m_hex.take();
+        }
+        return !m_tooLarge;
+    }
+
+    PictureHexDecoder m_hex;
+    std::string m_data;   // \bin bytes, after the hex data decoded before them
+    bool m_tooLarge = false;
+};
 
 // Called at \pict, with the picture's group open: reads the group to its closing brace in this one
 // step, so that reading in parts never starts or stops inside a picture and no data is held in the
@@ -87,32 +143,27 @@ bool Reader::readPicture()
                            || destination == Destination::ShapePicture || destination == Destination::ShapeBlip);
     if (!shown || !m_wantsPictures)
         return skipGroup(0);
+    PictureInfo info;
+    PictureData data;
+    if (!readPictureGroup(info, data))
+        return false;
+    if (!closeGroup() || data.tooLarge())
+        return m_result.status == Status::Ok;
+    return tellPicture(destination, info, data.take());
+}
 
+// The picture's group from the tokenizer's position to its closing brace, which is left to close:
+// false when the input ends first.
+bool Reader::readPictureGroup(PictureInfo &info, PictureData &data)
+{
     const auto *bytes = reinterpret_cast<const unsigned char *>(m_tokenizer.input().data());
     const std::size_t size = m_tokenizer.size();
     std::size_t p = m_tokenizer.position();
-    PictureInfo info;
-    PictureHexDecoder hex;
-    std::string data;           // \bin bytes, after the hex data decoded before them
-    bool tooLarge = false;
-    const auto keep = [&](std::size_t more) {
-        if (!tooLarge && data.size() + hex.bytes().size() + more > MAX_PICTURE_BYTES) {
-            tooLarge = true;
-            data = std::string();
-            hex.take();
-        }
-        return !tooLarge;
-    };
-    std::size_t depth = 0;      // groups open inside the picture's own
+    std::size_t depth = 0;   // groups open inside the picture's own
     for (;;) {
         const std::size_t mark = nextMark(bytes, p, size);
-        if (depth == 0) {
-            for (std::size_t from = p; from < mark && keep(std::min(mark - from, HEX_SLICE) / 2);) {
-                const std::size_t n = std::min(mark - from, HEX_SLICE);
-                hex.feed(std::string_view(reinterpret_cast<const char *>(bytes + from), n));
-                from += n;
-            }
-        }
+        if (depth == 0)
+            data.hexDigits(std::string_view(reinterpret_cast<const char *>(bytes + p), mark - p));
         p = mark;
         if (p >= size) {
             m_tokenizer.setPosition(size);
@@ -131,53 +182,55 @@ bool Reader::readPicture()
             continue;
         }
         if (size - p < 2 || !(BYTE_CLASSES.kind[bytes[p + 1]] & ByteClasses::Letter)) {
-            // A control symbol carries no picture data: the digits of a \'hh are no part of it.
             if (cutSymbol(bytes, p, size)) {
                 m_tokenizer.setPosition(size);
                 return fail(Status::Truncated, p);
             }
-            const bool escape = bytes[p + 1] == '\'';
-            p += 2;
-            for (int digit = 0; escape && digit < 2 && p < size && BYTE_CLASSES.hex[bytes[p]] >= 0; ++digit)
-                ++p;
+            p = afterSymbol(bytes, p, size);
             continue;
         }
-        const Token token = m_tokenizer.wordAt(p);
-        p = m_tokenizer.position();
-        // The picture's words are rows of the word table; any other word says nothing of it.
-        const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
-        if (!word || word->action != Action::Binary) {
-            if (depth == 0 && word && word->action == Action::PictureProperty)
-                setProperty(info, static_cast<PictureWord>(word->value), token);
-            continue;
-        }
-        if (!token.hasParameter || token.parameter <= 0)
-            continue;
-        const auto count = static_cast<std::size_t>(token.parameter);
-        if (size - p < count) {
-            m_tokenizer.setPosition(size);
-            return fail(Status::Truncated, size);
-        }
-        if (depth == 0 && keep(count)) {
-            data += hex.take();
-            data.append(reinterpret_cast<const char *>(bytes + p), count);
-        }
-        p += count;
+        if (!pictureWordAt(p, depth == 0, info, data))
+            return false;
     }
-    if (data.empty())
-        data = hex.take();
-    else
-        data += hex.take();
     m_tokenizer.setPosition(p);
-    if (!closeGroup() || tooLarge)
-        return m_result.status == Status::Ok;
+    return true;
+}
+
+// The control word at `p` in a picture, `p` moved past it and past the bytes of a \bin. Only the
+// picture's `own` group sets its properties and data. False when a \bin's bytes pass the end.
+bool Reader::pictureWordAt(std::size_t &p, bool own, PictureInfo &info, PictureData &data)
+{
+    const Token token = m_tokenizer.wordAt(p);
+    p = m_tokenizer.position();
+    // The picture's words are rows of the word table; any other word says nothing of it.
+    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
+    if (!word || word->action != Action::Binary) {
+        if (own && word && word->action == Action::PictureProperty)
+            setProperty(info, static_cast<PictureWord>(word->value), token);
+        return true;
+    }
+    if (!token.hasParameter || token.parameter <= 0)
+        return true;
+    const auto count = static_cast<std::size_t>(token.parameter);
+    if (m_tokenizer.size() - p < count) {
+        m_tokenizer.setPosition(m_tokenizer.size());
+        return fail(Status::Truncated, m_tokenizer.size());
+    }
+    if (own)
+        data.binary(m_tokenizer.input().substr(p, count));
+    p += count;
+    return true;
+}
+
+// The picture is body content: it goes after the text before it, into the row it belongs to.
+bool Reader::tellPicture(Destination destination, PictureInfo &info, std::string_view data)
+{
     if (destination == Destination::ShapeBlip) {
         m_state.shapeBlipTold = true;
         const std::uint8_t wrap = m_state.shapeWrap;
         info.floats = wrap == 2 || wrap == 4 || wrap == 5;
         info.floatsRight = info.floats && (m_state.shapeWrapSide == 1 || m_state.shapePosition == 3);
     }
-    // The picture is body content: it goes after the text before it, into the row it belongs to.
     replaceUnfinishedCharacter();
     if (!flushText() || !reachContentDepth())
         return false;

@@ -128,7 +128,9 @@ RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
         if (m_state.group.destination == Destination::Text && !reachContentDepth())
             return false;
         textBytes(token.text);
-        if (m_state.leadByte) [[unlikely]]
+        // Only where every handler reads the text alike: a field's instruction, say, is read by one
+        // that wants links and passed over by counting braces by another.
+        if (m_state.leadByte && (m_state.group.destination == Destination::Text || m_state.group.destination == Destination::FontTable)) [[unlikely]]
             takeRawTrail();
         return m_result.status == Status::Ok;
     case TokenKind::End:
@@ -251,7 +253,7 @@ void Reader::textByte(unsigned char b)
                     const char32_t cp = m_state.utf8Point;
                     const bool overlong = (m_state.utf8Length == 2 && cp < 0x80) || (m_state.utf8Length == 3 && cp < 0x800)
                                           || (m_state.utf8Length == 4 && cp < 0x10000);
-                    const bool invalid = overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF);
+                    const bool invalid = overlong || !isScalarValue(cp);
                     codePoint(invalid ? 0xFFFD : cp);
                 }
                 return;

@@ -25,6 +25,8 @@
 
 namespace rtf::detail {
 
+class PictureData;   // the data of the picture being read (pictures.cpp)
+
 inline constexpr std::uint8_t HIDDEN_TEXT = 1;
 inline constexpr std::uint8_t HIDDEN_DELETED = 2;
 
@@ -304,7 +306,7 @@ private:
         return (m_state.inNote || m_state.openRows == tableDepth(m_state.group.para)) && !unfinishedCharacter();
     }
 
-    // groups and skips (rtfcontrol.cpp)
+    // groups and skips (control.cpp)
     bool openGroup(const Token &token);
     bool closeGroup();
     RTF_ALWAYS_INLINE bool closePlainGroup();
@@ -314,7 +316,7 @@ private:
     bool skipBinary(const Token &token);
     bool skipForUnicode(Token &token, bool &consumed);
 
-    // control words and symbols (rtfcontrol.cpp)
+    // control words and symbols (control.cpp)
     bool handleAction(const Word &word, const Token &token);
     RTF_ALWAYS_INLINE bool setFormatting(Action action, bool has, std::int32_t param);
     RTF_NEVER_INLINE bool destinationWord(Action action);
@@ -334,6 +336,9 @@ private:
         return m_state.inNote || m_state.openRows == tableDepth(m_state.group.para) || reachDepth(tableDepth(m_state.group.para));
     }
     bool endRowIfOutside();
+    bool breakParagraph();
+    bool finishFont();
+    void finishColor();
 
     // table rows (rows.cpp)
     bool rowProperty(const Word &word, const Token &token);
@@ -350,15 +355,15 @@ private:
     {
         return m_state.group.destination == Destination::NestTableProps ? m_state.nestedDefinition : m_state.definition;
     }
-    bool breakParagraph();
-    bool finishFont();
-    void finishColor();
 
     // lists (lists.cpp)
     bool listDestination(Destination destination);
     bool listWord(const Word &word, const Token &token);
     bool closeListGroup();
     bool finishListGroup(Destination closed, const ParaProps &para, const CharProps &chars);
+    bool finishOverride();
+    bool finishPn();
+    ListLevel pnListLevel() const;
     bool listByte(unsigned char b);
     bool listUnicode(std::int32_t value);
     void listCodePoint(char32_t cp);
@@ -390,6 +395,9 @@ private:
 
     // pictures (pictures.cpp)
     bool readPicture();
+    bool readPictureGroup(PictureInfo &info, PictureData &data);
+    bool pictureWordAt(std::size_t &p, bool own, PictureInfo &info, PictureData &data);
+    bool tellPicture(Destination destination, PictureInfo &info, std::string_view data);
     bool skipPictureAlternative();
     bool shapeWord(Action action);
     bool shapeLayout(const Word &word, const Token &token);

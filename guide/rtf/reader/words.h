@@ -368,6 +368,7 @@ inline constexpr Word WORDS[] = {
     {"pnlvl", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnLevel)},
     {"pnlvlblt", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnBullet)},
     {"pnlvlbody", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnBody)},
+    {"pnlvlcont", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnContinue)},
     {"pnseclvl", Action::SkipDestination, WordKind::Group},
     {"pnstart", Action::ListWord, WordKind::Step, static_cast<int>(ListWordKind::PnStart)},
     {"pntext", Action::ListDestination, WordKind::Group, static_cast<int>(Destination::ListText)},
@@ -598,14 +599,19 @@ constexpr bool sortedByName(std::span<const Word> words)
 }
 static_assert(sortedByName(WORDS), "WORDS is sorted by name, each name once");
 
-// A word's kind belongs to its action: the loops decide by the kind, the steps by the action.
+// A word's kind belongs to its action: the loops decide by the kind, the steps by the action. Each
+// word is compared with the first of its action (a linear walk, within every compiler's budget
+// for evaluating constants).
 constexpr bool kindsAgree(std::span<const Word> words)
 {
-    for (const Word &a : words) {
-        for (const Word &b : words) {
-            if (a.action == b.action && a.kind != b.kind)
-                return false;
-        }
+    std::array<int, 256> kindOfAction{};
+    kindOfAction.fill(-1);
+    for (const Word &word : words) {
+        int &kind = kindOfAction[static_cast<std::size_t>(word.action)];
+        if (kind < 0)
+            kind = static_cast<int>(word.kind);
+        else if (kind != static_cast<int>(word.kind))
+            return false;
     }
     return true;
 }

@@ -5,6 +5,8 @@
 #include "rtfdocument.h"
 #include "height.h"
 #include "rtfreader.h"
+#include "rtfunits.h"
+#include "tables.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -24,11 +26,8 @@
 
 namespace {
 
-// The description box: 4155 by 1425 twips, at 15 twips a pixel.
-constexpr int BOX_WIDTH = 277;
-constexpr int BOX_HEIGHT = 95;
-// Rows nested deeper than this are written as text by the builder.
-constexpr int MAX_TABLE_DEPTH = 6;
+constexpr int BOX_WIDTH = rtfqt::DESCRIPTION_BOX_WIDTH / rtf::TWIPS_PER_PIXEL;
+constexpr int BOX_HEIGHT = rtfqt::DESCRIPTION_BOX_HEIGHT / rtf::TWIPS_PER_PIXEL;
 
 void check(bool condition)
 {
@@ -46,7 +45,7 @@ public:
 void checkFrame(const QTextDocument &document, const QTextFrame *frame, int tables)
 {
     if (qobject_cast<const QTextTable *>(frame))
-        check(++tables <= MAX_TABLE_DEPTH);
+        check(++tables <= static_cast<int>(rtfqt::MAX_NESTED_TABLES));
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (const QTextFrame *child = it.currentFrame()) {
             checkFrame(document, child, tables);

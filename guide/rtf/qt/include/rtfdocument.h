@@ -9,6 +9,11 @@ class QTextDocument;
 
 namespace rtfqt {
 
+// The guide's description box, which these documents fill: its size in the twips of the window's
+// design. The window places it so; tests lay documents out at it.
+inline constexpr int DESCRIPTION_BOX_WIDTH = 4155;
+inline constexpr int DESCRIPTION_BOX_HEIGHT = 1425;
+
 // Replaces the whole content of `document` with the text and formatting of the RTF bytes in `rtf`.
 // Returns true when the document was read to its end. On a bad document returns false, sets `*error`
 // (when given) to a one-line message with the byte offset where reading stopped, and still leaves in
