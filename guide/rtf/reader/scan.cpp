@@ -136,15 +136,17 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
     bool settled = m_walk.settled;
     char *dst = m_run.data() + m_run.size;
     // prepareRun(), of which only a handler that wants the properties, or an empty run, needs more
-    // than the flag; an empty run only takes the properties (startRun() without the flush). True
-    // when startRun() is still to be called.
+    // than the flag; startRun() is left to the caller (true) only where it hands on the run.
     const auto runNeedsStart = [&]() RTF_ALWAYS_INLINE_LAMBDA {
         m_state.charsChanged = false;
-        if (dst != m_run.data())
-            return m_wantsCharProps;
-        m_runProps = m_state.group.chars;
-        if (m_runProps.font < 0)
-            m_runProps.font = m_state.defaultFont;
+        if (dst != m_run.data() && !m_wantsCharProps)
+            return false;
+        CharProps props = m_state.group.chars;
+        if (props.font < 0)
+            props.font = m_state.defaultFont;
+        if (dst != m_run.data() && !(props == m_runProps))
+            return true;   // the run so far is handed on first
+        m_runProps = props;
         return false;
     };
     WalkStop stop = WalkStop::Tokens;
