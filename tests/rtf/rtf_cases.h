@@ -344,8 +344,14 @@ inline const EventCase PICTURE_CASES[] = {
     {"ShapeBlipTakenNotItsResult", "{\\rtf1 a{\\shp{\\*\\shpinst\\shpleft0{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip 01}}}}"
                                    "{\\shprslt\\par{\\pict\\wmetafile8 02}}}b}",
      "[]a|Ipng:01[]b|E"},
-    // A text box's text is shown where its shape is anchored.
-    {"ShapeBlipAndText", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}", "|Ipng:01[]xb|E"},
+    // A picture frame's text box holds its picture again, for readers without pictures.
+    {"PictureFrameShowsItsPictureNotItsTextBox", "{\\rtf1{\\shp{\\*\\shpinst{\\sp {\\sn  pib }{\\sv{\\pict\\pngblip 01}}}{\\shptxt x}}}b}",
+     "|Ipng:01[]b|E"},
+    // An object in a shape's text box is part of the shape: its result is shown once, and the
+    // shape's result, standing for the same, is passed over.
+    {"ObjectInATextBoxIsPartOfItsShape",
+     "{\\rtf1{\\shp{\\*\\shpinst{\\shptxt \\pard {\\object{\\*\\objdata 01}{\\result {\\pict\\pngblip 01}}}\\par}}{\\shprslt {\\pict\\pngblip 02}}}b}",
+     "|Ipng:01|P[]b|E"},
     {"ShapeWithoutBlipShowsItsResult", "{\\rtf1{\\shp{\\*\\shpinst{\\sp{\\sn fillBlip}{\\sv{\\pict\\pngblip 01}}}}"
                                        "{\\shprslt{\\*\\shppict{\\pict\\pngblip 02}}{\\nonshppict{\\pict\\wmetafile8 03}}}}b}",
      "|Ipng:02[]b|E"},
@@ -448,6 +454,7 @@ inline const EventCase FIELD_NOTE_CASES[] = {
     {"LinkInstructionInPiecesWithEscapes",
      "{\\rtf1{\\field{\\*\\fldinst{ HYPER}{LINK \"http://x/\\'e9\\u8364?\"}}{\\fldrslt b}}}",
      "|Ahttp://x/\xC3\xA9\xE2\x82\xAC:[]b|/A|E"},
+    {"LinkToBookmarkAsWordQuotesIt", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"\\\\l \"_Hlk1\" \"}{\\fldrslt see}}}", "|A#_Hlk1:[]see|/A|E"},
     {"LinkToBookmarkOnly", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \\\\l \"riesgos\"}{\\fldrslt b}}}",
      "|A#riesgos:[]b|/A|E"},
     {"LinkWithBookmarkTooltipAndFrame",

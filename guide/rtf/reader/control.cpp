@@ -38,8 +38,11 @@ bool Reader::closeDestination(Destination closed)
 {
     if (closed == Destination::ShapePicture && m_state.group.destination != Destination::ShapePicture)
         return skipPictureAlternative();
-    if (closed == Destination::Shape && m_state.group.destination == Destination::Text)
-        m_state.shapeBlipTold = m_state.shapeTextTold = false;   // the shape is over
+    if (closed == Destination::Shape && m_state.stack.size() < m_state.shapeDepth) {
+        // The shape is over; an object or a drawing inside it was part of it.
+        m_state.shapeBlipTold = m_state.shapeTextTold = false;
+        m_state.shapeDepth = 0;
+    }
     if (closed == Destination::FontTable) {
         // Only the end of the entry's own group ends it: Word writes groups inside an entry
         // ({\*\panose}, {\*\falt}, {\*\fontemb}) before the name.
@@ -192,18 +195,11 @@ bool Reader::destinationWord(Action action)
     case Action::ShapePicture:
         m_state.group.destination = Destination::ShapePicture;
         return true;
-    case Action::NonShapePicture:
-    case Action::Shape:
-    case Action::ShapeInstructions:
-    case Action::ShapeProperty:
-    case Action::ShapeValue:
-    case Action::ShapeResult:
-    case Action::ShapeText:
-    case Action::ObjectResult:
-        return shapeWord(action);
-    default:
+    case Action::TextDestination:
         m_state.group.destination = Destination::Text;
         return true;
+    default:
+        return shapeWord(action);   // the words of shapes and objects, which handleAction() sends here
     }
 }
 
@@ -297,7 +293,7 @@ bool Reader::breakWord(Action action)
         if (!flushText() || !enterContent() || !startListItem())
             return false;
         m_state.paragraphOpen = true;
-        return goOnAfter(m_handler->lineBreak(m_state.group.chars));
+        return goOnAfter(m_handler->lineBreak(runProperties()));
     case Action::Tab:
         if (!enterContent())
             return false;

@@ -292,13 +292,12 @@ private:
 // font names it.
 void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
 {
-    const std::vector<InstructionPart> parts = splitInstruction(text);
+    std::vector<InstructionPart> parts = splitInstruction(text);
     field.kind = MarkedGroup::Kind::Other;
     if (parts.empty() || parts[0].isSwitch)
         return;
     // The field's first argument; a switch named `name` at `i`, with the argument after it if any.
     std::string argument;
-    bool hasArgument = false;
     const auto switchArgument = [&](std::size_t &i, std::string_view name, std::string *value) {
         if (!equalsIgnoringCase(parts[i].text, name))
             return false;
@@ -309,8 +308,10 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
         }
         return true;
     };
-    if (equalsIgnoringCase(parts[0].text, "HYPERLINK")) {
-        std::string bookmark;
+    // Walks the parts after the field's name: the first argument is kept, each switch goes to `read`,
+    // which may take the argument after it (moving `i`).
+    const auto walk = [&](const auto &read) {
+        bool hasArgument = false;
         for (std::size_t i = 1; i < parts.size(); ++i) {
             if (!parts[i].isSwitch) {
                 if (!hasArgument)
@@ -318,10 +319,30 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
                 hasArgument = true;
                 continue;
             }
+            read(i);
+        }
+    };
+    if (equalsIgnoringCase(parts[0].text, "HYPERLINK")) {
+        std::string bookmark;
+        // Word quotes a link to a bookmark of its own as HYPERLINK "\\l "_Hlk1" ": the switch ends
+        // up inside the first quotes and the bookmark after them.
+        const auto quotedSwitch = [&](std::size_t i) {
+            const std::string_view text = parts[i].text;
+            const auto first = text.find_first_not_of(' ');
+            return first != std::string_view::npos && equalsIgnoringCase(text.substr(first, text.find_last_not_of(' ') - first + 1), "\\l");
+        };
+        if (parts.size() > 2 && quotedSwitch(1) && !parts[2].isSwitch) {
+            bookmark = parts[2].text;
+            parts.erase(parts.begin() + 1, parts.begin() + 3);
+        }
+        walk([&](std::size_t &i) {
             // \o is the tooltip and \t the target frame: neither changes where the link leads.
             if (!switchArgument(i, "\\l", &bookmark) && !switchArgument(i, "\\o", nullptr))
                 switchArgument(i, "\\t", nullptr);
-        }
+        });
+        // An address has no blanks around it (Word's misquoted form leaves a quoted blank).
+        const auto first = argument.find_first_not_of(' ');
+        argument = first == std::string::npos ? std::string() : argument.substr(first, argument.find_last_not_of(' ') - first + 1);
         field.target = bookmark.empty() ? argument : argument + "#" + bookmark;
         if (!field.target.empty())
             field.kind = MarkedGroup::Kind::Link;
@@ -331,17 +352,10 @@ void readInstruction(std::string_view text, int codePage, MarkedGroup &field)
         std::string fontName;
         std::string size;
         bool unicode = false;
-        for (std::size_t i = 1; i < parts.size(); ++i) {
-            if (!parts[i].isSwitch) {
-                if (!hasArgument)
-                    argument = parts[i].text;
-                hasArgument = true;
-                continue;
-            }
-            if (switchArgument(i, "\\f", &fontName) || switchArgument(i, "\\s", &size))
-                continue;
-            unicode = unicode || equalsIgnoringCase(parts[i].text, "\\u");
-        }
+        walk([&](std::size_t &i) {
+            if (!switchArgument(i, "\\f", &fontName) && !switchArgument(i, "\\s", &size))
+                unicode = unicode || equalsIgnoringCase(parts[i].text, "\\u");
+        });
         const char32_t code = symbolCode(argument);
         if (code == 0)
             return;

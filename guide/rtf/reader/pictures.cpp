@@ -278,9 +278,14 @@ bool Reader::shapeWord(Action action)
     Destination &destination = m_state.group.destination;
     switch (action) {
     case Action::Shape:
+        // \shp, \object or \do; one inside another (an object in a shape's text box) is part of
+        // the outer one, whose picture or text stands for the whole.
         destination = Destination::Shape;
-        m_state.shapeBlipTold = m_state.shapeTextTold = false;
-        m_state.shapeWrap = m_state.shapeWrapSide = m_state.shapePosition = 0;
+        if (m_state.shapeDepth == 0) {
+            m_state.shapeDepth = static_cast<std::uint16_t>(m_state.stack.size());
+            m_state.shapeBlipTold = m_state.shapeTextTold = false;
+            m_state.shapeWrap = m_state.shapeWrapSide = m_state.shapePosition = 0;
+        }
         return true;
     case Action::NonShapePicture:
         destination = Destination::Shape;
@@ -301,8 +306,9 @@ bool Reader::shapeWord(Action action)
         destination = Destination::Text;
         return true;
     case Action::ShapeText:
-        // A text box: {\shptxt} in a shape's instructions, {\dptxbxtext} in a drawing object.
-        if (destination != Destination::Shape && destination != Destination::ShapeInstructions)
+        // A text box: {\shptxt} in a shape's instructions, {\dptxbxtext} in a drawing object. A
+        // picture frame's text box holds its picture again, for readers without pictures.
+        if ((destination != Destination::Shape && destination != Destination::ShapeInstructions) || m_state.shapeBlipTold)
             return skipGroup(0);
         destination = Destination::Text;
         m_state.shapeTextTold = true;

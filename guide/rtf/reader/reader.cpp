@@ -389,11 +389,19 @@ void Reader::codePoint(char32_t cp)
 }
 
 // Text with other character properties than the run so far starts a run of its own.
-void Reader::startRun()
+// The character properties text and breaks are told with: the group's, in the document's default
+// font where the group names none.
+CharProps Reader::runProperties() const
 {
     CharProps props = m_state.group.chars;
     if (props.font < 0)
         props.font = m_state.defaultFont;
+    return props;
+}
+
+void Reader::startRun()
+{
+    const CharProps props = runProperties();
     if (m_run.size && !(props == m_runProps))
         flushText();
     m_runProps = props;

@@ -160,6 +160,7 @@ struct ReaderState {
     BorderTarget borderTarget = BorderTarget::None;   // the side the border words describe (rows.cpp)
     bool shapeBlipTold = false;       // the shape being read has told its picture property's picture
     bool shapeTextTold = false;       // ... or the text of its text box
+    std::uint16_t shapeDepth = 0;     // the groups open at the shape's \shp, \object or \do; 0: none
     std::uint8_t shapeWrap = 0;       // \shpwr of the shape being read: how text goes around it
     std::uint8_t shapeWrapSide = 0;   // \shpwrk
     std::uint8_t shapePosition = 0;   // its posh property: 1 left, 2 centred, 3 right
@@ -284,6 +285,7 @@ private:
     // the pages without a single-byte table: double-byte pages and symbol fonts (text.cpp)
     void otherPageByte(int page, unsigned char b);
     void trailByte(int page, unsigned char b);
+    CharProps runProperties() const;
     void takeRawTrail();
     void endLeadByte(const Token &token);
     char32_t privateUseCharacter(char32_t cp);
