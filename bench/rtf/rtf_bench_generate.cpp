@@ -2,7 +2,10 @@
 // colour tables, a stylesheet and an information group, paragraphs of Spanish prose with accents as
 // \'hh escapes, Greek, Cyrillic (some through a Cyrillic font's \'hh), CJK and emoji as \uN with
 // fallbacks, bold and italic groups, hyperlink fields, tabs, line breaks, tables and small pictures.
-// usage: rtf_bench_generate MEGABYTES OUT.rtf OUT.txt
+// With --escapes, most characters are escapes instead: a document in Cyrillic and Greek written as
+// \uN with fallbacks and \'hh, Spanish with its accents, more tables and fields; the text scan's
+// hardest common case.
+// usage: rtf_bench_generate [--escapes] MEGABYTES OUT.rtf OUT.txt
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,10 +103,25 @@ std::string cyrillicRtf(std::string_view word)
     return out + "}";
 }
 
+// How often each kind of word comes, out of 100 (the rest are emoji), and how often tables and
+// fields do.
+struct Mix {
+    std::size_t spanish;
+    std::size_t greek;
+    std::size_t cyrillic;
+    std::size_t cjk;
+    std::size_t styleOutOf;   // of this many Spanish words, one is bold, one italic, one underlined
+    std::size_t tableOneIn;   // blocks
+    std::size_t fieldOneIn;   // words
+};
+constexpr Mix PROSE = {80, 5, 7, 5, 20, 15, 40};
+constexpr Mix ESCAPES = {60, 10, 25, 4, 6, 2, 5};
+
 struct Writer {
     std::string rtf;
     std::string text;
     Random random;
+    Mix mix = PROSE;
 
     void word(bool first)
     {
@@ -113,9 +131,9 @@ struct Writer {
         }
         const std::size_t kind = random.below(100);
         std::string_view w;
-        if (kind < 80) {
+        if (kind < mix.spanish) {
             w = SPANISH[random.below(SPANISH.size())];
-            const std::size_t style = random.below(20);
+            const std::size_t style = random.below(mix.styleOutOf);
             if (style == 0)
                 rtf += "{\\b " + westernRtf(w) + "}";
             else if (style == 1)
@@ -124,13 +142,13 @@ struct Writer {
                 rtf += "{\\cf2\\ul " + westernRtf(w) + "}";
             else
                 rtf += westernRtf(w);
-        } else if (kind < 85) {
+        } else if (kind < mix.spanish + mix.greek) {
             w = GREEK[random.below(GREEK.size())];
             rtf += westernRtf(w);
-        } else if (kind < 92) {
+        } else if (kind < mix.spanish + mix.greek + mix.cyrillic) {
             w = CYRILLIC[random.below(CYRILLIC.size())];
             rtf += random.below(2) ? cyrillicRtf(w) : westernRtf(w);
-        } else if (kind < 97) {
+        } else if (kind < mix.spanish + mix.greek + mix.cyrillic + mix.cjk) {
             w = CJK[random.below(CJK.size())];
             rtf += westernRtf(w);
         } else {
@@ -146,7 +164,7 @@ struct Writer {
         const std::size_t words = 20 + random.below(60);
         for (std::size_t i = 0; i < words; ++i) {
             word(i == 0);
-            if (random.below(40) == 0) {
+            if (random.below(mix.fieldOneIn) == 0) {
                 rtf += " {\\field{\\*\\fldinst HYPERLINK \"https://example.org/ficha\"}{\\fldrslt {\\ul\\cf2 ficha}}}";
                 text += " ficha";
             } else if (random.below(60) == 0) {
@@ -189,14 +207,17 @@ struct Writer {
 
 int main(int argc, char **argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: rtf_bench_generate MEGABYTES OUT.rtf OUT.txt\n");
+    const bool escapes = argc == 5 && std::string_view(argv[1]) == "--escapes";
+    if (argc != 4 && !escapes) {
+        std::fprintf(stderr, "usage: rtf_bench_generate [--escapes] MEGABYTES OUT.rtf OUT.txt\n");
         return 1;
     }
+    argv += escapes;
     const double megabytes = std::atof(argv[1]);
     const std::size_t target = static_cast<std::size_t>(megabytes * 1024 * 1024);
 
     Writer w;
+    w.mix = escapes ? ESCAPES : PROSE;
     w.rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1034\r\n"
             "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fswiss\\fcharset204 Arial Cyr;}"
             "{\\f2\\froman\\fcharset0 Times New Roman;}{\\f3\\froman\\fcharset2 Symbol;}}\r\n"
@@ -204,7 +225,7 @@ int main(int argc, char **argv)
             "{\\stylesheet{\\s0\\f0\\fs22 Normal;}{\\s1\\f0\\fs32\\b heading 1;}}\r\n"
             "{\\info{\\title Documento de prueba}{\\author Banco de pruebas}}\r\n";
     while (w.rtf.size() < target) {
-        if (w.random.below(15) == 0)
+        if (w.random.below(w.mix.tableOneIn) == 0)
             w.table();
         else
             w.paragraph();

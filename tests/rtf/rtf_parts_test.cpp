@@ -44,7 +44,9 @@ Reading readWith(std::string_view input, const rtf::ReadOptions &options)
 }
 
 // Every way of cutting a document into parts that the checks below try: threads, and the shortest
-// part, from a few bytes (many parts, each begun from a guess) to a sizeable stretch.
+// part, from a few bytes (many parts, each begun from a guess) to a sizeable stretch. With three
+// threads the text scan finds the bytes it looks at the portable way, with the others as the
+// processor allows.
 const unsigned PART_THREADS[] = {2, 3, 8};
 const std::size_t PART_SIZES[] = {7, 61, 1000};
 
@@ -56,7 +58,7 @@ void expectSameInParts(const std::string &input)
     for (const unsigned threads : PART_THREADS) {
         for (const std::size_t partSize : PART_SIZES) {
             SCOPED_TRACE(testing::Message() << threads << " threads, parts of at least " << partSize << " bytes");
-            const rtf::ReadOptions options{.threads = threads, .minPartSize = partSize};
+            const rtf::ReadOptions options{.wideScan = threads != 3, .threads = threads, .minPartSize = partSize};
             const Reading parts = readWith(input, options);
             EXPECT_EQ(parts.events, whole.events);
             EXPECT_EQ(parts.fonts, whole.fonts);

@@ -283,23 +283,30 @@ const HostileCase HOSTILE_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, testing::ValuesIn(HOSTILE_CASES), rowName<HostileCase>);
 
 // ---------------------------------------------------------------------------------------------
-// The text scan reports exactly what the token-by-token path reports
+// The text scan reports exactly what the token-by-token path reports, whichever way it finds the
+// bytes it looks at
+
+// Line ends after a document change nothing in it, and let the text scan read all of it: the scan
+// leaves the last bytes before the end to the tokens.
+std::string padded(const std::string &document)
+{
+    return document + repeat("\r\n", 48);
+}
 
 TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
 {
     std::vector<std::string> inputs = everyCaseDocument();
     // Runs longer than the reader's buffer, and fallbacks of every kind after \u.
     inputs.push_back("{\\rtf1 " + repeat("caf\\'e9 \\u233?x ", 40000) + "}");
-    // Words and \u read in wide steps only where sixteen bytes follow: the same again with line ends
-    // after the document, which change nothing else.
+    // Each again with line ends after the document, which change nothing else.
     const std::size_t count = inputs.size();
     for (std::size_t i = 0; i < count; ++i) {
-        inputs.push_back(inputs[i] + repeat("\r\n", 12));
+        inputs.push_back(padded(inputs[i]));
         RecordingHandler plain;
-        RecordingHandler padded;
+        RecordingHandler withLineEnds;
         if (rtf::read(inputs[i], plain).ok()) {
-            EXPECT_TRUE(rtf::read(inputs.back(), padded).ok()) << inputs[i].substr(0, 200);
-            EXPECT_TRUE(plain.events == padded.events) << inputs[i].substr(0, 200);
+            EXPECT_TRUE(rtf::read(inputs.back(), withLineEnds).ok()) << inputs[i].substr(0, 200);
+            EXPECT_TRUE(plain.events == withLineEnds.events) << inputs[i].substr(0, 200);
         }
     }
     inputs.push_back("{\\rtf1\\uc1 \\u233\\'e9\\u233 a\\u233{x}\\u233\\b\\u233\r\nz\\uc2\\u233\\'e9\\'e9\\u99999999999 }");
@@ -311,17 +318,20 @@ TEST(TextScan, AgreesWithTheTokenPathOnEveryCase)
                      + "\\u1074\\'3f}");
 
     for (const std::string &input : inputs) {
-        RecordingHandler scanned;
         RecordingHandler tokens;
-        const rtf::Result a = rtf::read(input, scanned);
         const rtf::Result b = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
-        const auto differ = std::mismatch(scanned.events.begin(), scanned.events.end(), tokens.events.begin(), tokens.events.end());
-        EXPECT_TRUE(scanned.events == tokens.events)
-            << "from event byte " << (differ.first - scanned.events.begin()) << ": "
-            << std::string(differ.first, scanned.events.end()).substr(0, 80) << " / "
-            << std::string(differ.second, tokens.events.end()).substr(0, 80) << "\nin " << input.substr(0, 200);
-        EXPECT_EQ(a.status, b.status) << input.substr(0, 200);
-        EXPECT_EQ(a.offset, b.offset) << input.substr(0, 200);
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(wide ? "the scan as the processor allows" : "the portable scan");
+            RecordingHandler scanned;
+            const rtf::Result a = rtf::read(input, scanned, rtf::ReadOptions{.wideScan = wide});
+            const auto differ = std::mismatch(scanned.events.begin(), scanned.events.end(), tokens.events.begin(), tokens.events.end());
+            EXPECT_TRUE(scanned.events == tokens.events)
+                << "from event byte " << (differ.first - scanned.events.begin()) << ": "
+                << std::string(differ.first, scanned.events.end()).substr(0, 80) << " / "
+                << std::string(differ.second, tokens.events.end()).substr(0, 80) << "\nin " << input.substr(0, 200);
+            EXPECT_EQ(a.status, b.status) << input.substr(0, 200);
+            EXPECT_EQ(a.offset, b.offset) << input.substr(0, 200);
+        }
     }
 }
 
@@ -333,15 +343,17 @@ TEST(WordTable, EveryWordReadsToTheEndAlikeInTheScanAndTheTokens)
     using rtf::detail::WordKind;
     for (const rtf::detail::Word &word : rtf::detail::WORDS) {
         const std::string name(word.name);
-        for (const std::string &input : {"{\\rtf1 a\\" + name + "1 b\\" + name + "0 c\\par}",
-                                         "{\\rtf1 a{\\" + name + " b}c{\\*\\" + name + " d}e\\par}"}) {
-            RecordingHandler scanned;
+        for (const std::string &input : {padded("{\\rtf1 a\\" + name + "1 b\\" + name + "0 c\\par}"),
+                                         padded("{\\rtf1 a{\\" + name + " b}c{\\*\\" + name + " d}e\\par}")}) {
             RecordingHandler tokens;
-            const rtf::Result a = rtf::read(input, scanned);
             const rtf::Result b = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
-            EXPECT_EQ(a.status, b.status) << input;
-            EXPECT_EQ(a.offset, b.offset) << input;
-            EXPECT_TRUE(scanned.events == tokens.events) << input;
+            for (const bool wide : {true, false}) {
+                RecordingHandler scanned;
+                const rtf::Result a = rtf::read(input, scanned, rtf::ReadOptions{.wideScan = wide});
+                EXPECT_EQ(a.status, b.status) << input;
+                EXPECT_EQ(a.offset, b.offset) << input;
+                EXPECT_TRUE(scanned.events == tokens.events) << input;
+            }
         }
         // Formatting is applied and reading goes on; a word that changes only the look leaves the
         // text as it was.

@@ -1,13 +1,17 @@
 // Tests of the bytes layer alone: bytes into tokens, control words read in wide steps and byte by
-// byte alike, skipping \bin data, and the UTF-8 decoder and case-blind name comparison beside it.
+// byte alike, skipping \bin data, the UTF-8 decoder and case-blind name comparison beside it, and
+// the first stage of the text scan.
 #include "bytes.h"
 #include "rtf_cases.h"
 #include "tokenizer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -121,12 +125,14 @@ TEST_P(TokenizerWord, ReadsTheSameNearTheEndAndFarFromIt)
     EXPECT_EQ(b.kind, a.kind);
     EXPECT_EQ(b.text, a.text);
     EXPECT_EQ(b.hash, a.hash);
+    EXPECT_EQ(b.key, a.key);
     EXPECT_EQ(b.parameter, a.parameter);
     EXPECT_EQ(b.hasParameter, a.hasParameter);
     EXPECT_EQ(b.overlong, a.overlong);
     EXPECT_EQ(farFromEnd.position(), nearEnd.position());
     if (!a.overlong) {
         EXPECT_EQ(a.hash, rtf::wordHash(a.text));
+        EXPECT_EQ(a.key, rtf::wordKey(a.text));
     }
 }
 
@@ -154,6 +160,46 @@ const WordCase WORD_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenizerWord, testing::ValuesIn(WORD_CASES), rowName<WordCase>);
+
+// The text scan's first stage marks, 64 bytes at a time, the bytes that are not printable plain
+// text: backslashes, braces, control bytes, DEL and 8-bit bytes. Every way of working it out (byte
+// by byte, SSE2, and AVX2 where this processor has it) marks exactly those.
+TEST(FirstStage, EveryWayMarksTheBytesThatNeedALook)
+{
+    std::vector<std::array<unsigned char, 64>> blocks;
+    for (int value = 0; value < 256; ++value) {
+        for (const std::size_t at : {0, 1, 15, 16, 31, 32, 47, 63}) {
+            std::array<unsigned char, 64> block;
+            block.fill('a');
+            block[at] = static_cast<unsigned char>(value);
+            blocks.push_back(block);
+        }
+    }
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 500; ++i) {
+        std::array<unsigned char, 64> block;
+        for (unsigned char &b : block) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<unsigned char>(x >> 16);
+        }
+        blocks.push_back(block);
+    }
+    for (const auto &block : blocks) {
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < 64; ++i) {
+            const unsigned char b = block[i];
+            if (b < 0x20 || b >= 0x7F || b == '\\' || b == '{' || b == '}')
+                expected |= std::uint64_t{1} << i;
+        }
+        EXPECT_EQ(rtf::blocks::lookScalar(block.data()), expected);
+        EXPECT_EQ(rtf::blocks::lookPortable(block.data()), expected);
+#ifdef RTF_HAVE_AVX2
+        if (rtf::blocks::processorHasAvx2()) {
+            EXPECT_EQ(rtf::blocks::lookAvx2(block.data()), expected);
+        }
+#endif
+    }
+}
 
 TEST(TokenizerSkip, SkipsNoMoreThanIsThere)
 {

@@ -1,7 +1,7 @@
-// Byte-level helpers shared by the RTF reader's layers: the classes of bytes, the wide (SSE2 and
-// eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and decoder,
-// the one case-blind comparison of ASCII names and the one rule for the control characters that
-// carry no text.
+// Byte-level helpers shared by the RTF reader's layers: the classes of bytes, the wide (SSE2, AVX2
+// and eight-bytes-at-once) tests that find the next byte worth a look, the one UTF-8 encoder and
+// decoder, the one case-blind comparison of ASCII names and the one rule for the control characters
+// that carry no text.
 #pragma once
 
 #include <bit>
@@ -13,6 +13,12 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+// AVX2 is chosen at run time, where the processor has it. Not on Windows: GCC there keeps the stack
+// aligned to 16 bytes only, and a 32-byte register it spills would be stored misaligned.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define RTF_HAVE_AVX2 1
+#include <immintrin.h>
 #endif
 
 // For the few functions that are worth inlining into a large caller where the compiler would not.
@@ -90,18 +96,47 @@ inline std::uint32_t digitsValue(std::uint64_t word, std::size_t count)
 }
 
 #ifdef __SSE2__
-// How many of the sixteen bytes at `at` come before the first one outside `low`..`high` (16 when
-// none is); bytes from 0x80 up count as outside, being negative as signed bytes. With `fold`, the
-// case bit is set first, so that 'a'..'z' covers the capitals too.
-inline std::size_t leadingInRange16(const unsigned char *at, char low, char high, bool fold = false)
+// A vector the compiler is told nothing about, so that it keeps it in a register all through a loop
+// instead of making it again at each use (three instructions for a vector of one byte, where AVX2
+// is in use).
+inline __m128i inRegister(__m128i v)
 {
-    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
-    if (fold)
-        bytes = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8(static_cast<char>(low - 1))),
-                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8(static_cast<char>(high + 1))));
-    return static_cast<std::size_t>(std::countr_zero(~static_cast<unsigned>(_mm_movemask_epi8(inside)) | 0x10000u));
+#if defined(__GNUC__)
+    __asm__("" : "+x"(v));
+#endif
+    return v;
 }
+
+// Which of sixteen bytes are ASCII letters, of either case, and which ASCII digits: bit i for
+// byte i. Each class is moved to the bottom of the signed range, where one comparison takes it.
+struct WordBytes {
+    __m128i caseBit = _mm_set1_epi8(0x20);
+    __m128i lettersDown = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+    __m128i lettersBelow = _mm_set1_epi8(static_cast<char>(-128 + 26));
+    __m128i digitsDown = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+    __m128i digitsBelow = _mm_set1_epi8(static_cast<char>(-128 + 10));
+
+    // Its constants in registers, for a loop that classifies words at every step.
+    static WordBytes kept()
+    {
+        WordBytes b;
+        b.caseBit = inRegister(b.caseBit);
+        b.lettersDown = inRegister(b.lettersDown);
+        b.lettersBelow = inRegister(b.lettersBelow);
+        b.digitsDown = inRegister(b.digitsDown);
+        b.digitsBelow = inRegister(b.digitsBelow);
+        return b;
+    }
+    RTF_ALWAYS_INLINE unsigned letters(__m128i bytes) const
+    {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(bytes, caseBit), lettersDown), lettersBelow)));
+    }
+    RTF_ALWAYS_INLINE unsigned digits(__m128i bytes) const
+    {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, digitsDown), digitsBelow)));
+    }
+};
 #endif
 
 } // namespace wide
@@ -132,6 +167,75 @@ inline unsigned needsLook16(__m128i x)
     return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, printable))) & 0xFFFFu;
 }
 #endif
+
+// ---- the first stage of the text scan: 64 bytes at a time
+
+// Bit i of a block's mask is set when byte i of the 64 is not printable plain text (neither
+// BYTE_CLASSES.printable): a backslash, a brace, a line end or other control byte, DEL, or an 8-bit
+// byte. The scan walks from one such byte to the next and copies the bytes between them whole.
+// Every way of working it out gives the same mask; the tests compare them.
+namespace blocks {
+
+inline std::uint64_t lookScalar(const unsigned char *at)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 64; ++i)
+        mask |= std::uint64_t{!BYTE_CLASSES.printable[at[i]]} << i;
+    return mask;
+}
+
+#ifdef __SSE2__
+RTF_ALWAYS_INLINE std::uint64_t lookSse2(const unsigned char *at)
+{
+    std::uint64_t mask = 0;
+    for (unsigned i = 0; i < 4; ++i)
+        mask |= std::uint64_t{needsLook16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * i)))} << (16 * i);
+    return mask;
+}
+#endif
+
+// The portable way: SSE2 on every x86-64 processor, a byte at a time elsewhere.
+RTF_ALWAYS_INLINE std::uint64_t lookPortable(const unsigned char *at)
+{
+#ifdef __SSE2__
+    return lookSse2(at);
+#else
+    return lookScalar(at);
+#endif
+}
+
+#ifdef RTF_HAVE_AVX2
+RTF_ALWAYS_INLINE __attribute__((target("avx2"))) std::uint32_t needsLook32(__m256i x)
+{
+    const __m256i printable = _mm256_cmpgt_epi8(x, _mm256_set1_epi8(0x1F));
+    const __m256i special = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('\\')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8('{'))),
+        _mm256_or_si256(_mm256_cmpeq_epi8(x, _mm256_set1_epi8('}')), _mm256_cmpeq_epi8(x, _mm256_set1_epi8(0x7F))));
+    return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_andnot_si256(special, printable)));
+}
+
+// Inlined only into callers compiled for AVX2 themselves.
+inline __attribute__((target("avx2"))) std::uint64_t lookAvx2(const unsigned char *at)
+{
+    const std::uint64_t low = needsLook32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at)));
+    const std::uint64_t high = needsLook32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(at + 32)));
+    return low | high << 32;
+}
+
+// Whether the processor runs AVX2, asked once.
+inline bool processorHasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+inline bool processorHasAvx2()
+{
+    return false;
+}
+#endif
+
+} // namespace blocks
 
 // The first brace or backslash at or after `from` and before `until`; `until` when there is none.
 // Nothing else opens or closes a group or starts a token that could: skipping a group, or counting

@@ -36,6 +36,7 @@ struct Token {
     std::string_view text;     // ControlWord: the name; Text: the bytes
     std::int32_t parameter = 0;
     std::uint32_t hash = 0;    // ControlWord: wordHash() of the name, computed while reading it
+    std::uint64_t key = 0;     // ControlWord: wordKey() of the name
     bool hasParameter = false;
     bool overlong = false;     // ControlWord longer than MAX_WORD_LENGTH
     bool truncated = false;    // the input ended inside this token (a lone "\" or "\'h")
@@ -68,6 +69,16 @@ constexpr std::uint32_t wordHash(std::string_view name)
             high |= letter << (8 * (i - 8));
     }
     return wordHashOf(low, high, name.size(), name.size() > 16 ? name.substr(16) : std::string_view());
+}
+
+// A name of one to eight letters as one number, its first letter lowest and zeros after it, which
+// tells it from every other such name; 0 for longer names, which are told apart by their letters.
+constexpr std::uint64_t wordKey(std::string_view name)
+{
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < name.size() && name.size() <= 8; ++i)
+        key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+    return key;
 }
 
 // The tokenizer is defined here, inline, because the reader calls it once per token: letting the
@@ -151,32 +162,52 @@ RTF_ALWAYS_INLINE Token Tokenizer::wordAt(std::size_t offset)
     Token token;
     token.offset = offset;
     token.kind = TokenKind::ControlWord;
-
     const std::size_t start = offset + 1;
-    std::size_t length = 0;
-    bool lettersDone = false;
+
 #if defined(__SSE2__)
     if constexpr (std::endian::native == std::endian::little) {
-        if (size - start >= 16) {
-            length = wide::leadingInRange16(data + start, 'a', 'z', true);
+        // Nearly every word, its parameter and its space fit in sixteen bytes: where 32 can be read,
+        // one load tells where its letters and digits end, and the parameter's digits are turned
+        // into their value at once.
+        if (size - start >= 32) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + start));
+            const wide::WordBytes classes;
+            const unsigned letters = classes.letters(bytes);
+            const auto length = static_cast<std::size_t>(std::countr_zero(~letters | 0x10000u));
             if (length < 16) {
                 const std::uint64_t low = wide::firstBytes(wide::load8(data + start), length);
                 const std::uint64_t high = length > 8 ? wide::firstBytes(wide::load8(data + start + 8), length - 8) : 0;
                 token.hash = wordHashOf(low, high, length, {});
-                lettersDone = true;
+                token.key = length <= 8 ? low : 0;
+                token.text = std::string_view(m_input.data() + start, length);
+                const unsigned digits = classes.digits(bytes);
+                const bool negative = data[start + length] == '-' && ((digits >> (length + 1)) & 1);
+                const std::size_t first = length + negative;
+                const auto count = static_cast<std::size_t>(std::countr_zero(~digits >> first));
+                if (first + count < 16 && count <= 8) {
+                    // Eight digits stay below 10^8, far inside 32 bits: nothing to saturate.
+                    if (count > 0) {
+                        const auto value = static_cast<std::int32_t>(wide::digitsValue(wide::load8(data + start + first), count));
+                        token.parameter = negative ? -value : value;
+                        token.hasParameter = true;
+                    }
+                    m_pos = start + first + count;
+                    // One space is the word's delimiter and belongs to it.
+                    m_pos += data[m_pos] == ' ';
+                    return token;
+                }
             }
         }
     }
 #endif
-    if (!lettersDone) {
-        length = 0;
-        while (start + length < size && (BYTE_CLASSES.kind[data[start + length]] & ByteClasses::Letter))
-            ++length;
-        token.hash = wordHash(std::string_view(m_input.data() + start, length));
-    }
+    std::size_t length = 0;
+    while (start + length < size && (BYTE_CLASSES.kind[data[start + length]] & ByteClasses::Letter))
+        ++length;
+    token.hash = wordHash(std::string_view(m_input.data() + start, length));
     m_pos = start + length;
     token.overlong = length > MAX_WORD_LENGTH;
     token.text = std::string_view(m_input.data() + start, token.overlong ? MAX_WORD_LENGTH : length);
+    token.key = wordKey(token.text);
 
     bool negative = false;
     if (m_pos + 1 < size && data[m_pos] == '-' && (BYTE_CLASSES.kind[data[m_pos + 1]] & ByteClasses::Digit)) {
@@ -184,46 +215,22 @@ RTF_ALWAYS_INLINE Token Tokenizer::wordAt(std::size_t offset)
         ++m_pos;
     }
     if (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
-        bool parsed = false;
-        // A single digit, as in \f1 or \b0, is the most common parameter of all.
-        if (m_pos + 1 < size && !(BYTE_CLASSES.kind[data[m_pos + 1]] & ByteClasses::Digit)) {
-            const std::int32_t value = data[m_pos] - '0';
-            token.parameter = negative ? -value : value;
+        // Accumulate as a negative number so that the most negative value fits too; digits past
+        // the 32-bit range are still consumed, the value saturates.
+        std::int64_t value = 0;
+        bool saturated = false;
+        while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
+            if (!saturated) {
+                value = value * 10 - (data[m_pos] - '0');
+                if (value < MIN_PARAMETER)
+                    saturated = true;
+            }
             ++m_pos;
-            parsed = true;
         }
-#if defined(__SSE2__)
-        if constexpr (std::endian::native == std::endian::little) {
-            if (!parsed && size - m_pos >= 16) {
-                const std::size_t count = wide::leadingInRange16(data + m_pos, '0', '9');
-                if (count <= 8) {
-                    // Eight digits stay below 10^8, far inside 32 bits: nothing to saturate.
-                    const auto value = static_cast<std::int32_t>(wide::digitsValue(wide::load8(data + m_pos), count));
-                    token.parameter = negative ? -value : value;
-                    m_pos += count;
-                    parsed = true;
-                }
-            }
-        }
-#endif
-        if (!parsed) {
-            // Accumulate as a negative number so that the most negative value fits too; digits past
-            // the 32-bit range are still consumed, the value saturates.
-            std::int64_t value = 0;
-            bool saturated = false;
-            while (m_pos < size && (BYTE_CLASSES.kind[data[m_pos]] & ByteClasses::Digit)) {
-                if (!saturated) {
-                    value = value * 10 - (data[m_pos] - '0');
-                    if (value < MIN_PARAMETER)
-                        saturated = true;
-                }
-                ++m_pos;
-            }
-            if (negative)
-                token.parameter = saturated ? MIN_PARAMETER : static_cast<std::int32_t>(value);
-            else
-                token.parameter = saturated || -value > MAX_PARAMETER ? MAX_PARAMETER : static_cast<std::int32_t>(-value);
-        }
+        if (negative)
+            token.parameter = saturated ? MIN_PARAMETER : static_cast<std::int32_t>(value);
+        else
+            token.parameter = saturated || -value > MAX_PARAMETER ? MAX_PARAMETER : static_cast<std::int32_t>(-value);
         token.hasParameter = true;
     }
     // One space is the word's delimiter and belongs to it; any other byte stays for the next token.

@@ -373,7 +373,11 @@ struct ReadOptions {
     // one scan instead of token by token. The events are the same either way; turning it off
     // checks exactly that.
     bool textScan = true;
-    // Threads that may read parts of a long document at once (0: one per processor). The events
+    // The scan finds the bytes it has to look at with AVX2 where the processor has it; false keeps
+    // it to the way every processor has (SSE2 on x86-64). The events are the same either way.
+    bool wideScan = true;
+    // Threads that may read parts of a long document at once (0: one per processor, and no more
+    // than one per 4 MiB of the document, beyond which the calling thread is what waits). The events
     // are the same however it is read, except that runs of text may also be split where parts meet,
     // and the handler is still called from the calling thread only, in document order.
     unsigned threads = 1;

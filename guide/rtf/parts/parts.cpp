@@ -9,7 +9,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
-#include <latch>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -469,11 +469,50 @@ constexpr std::size_t PARTS_PER_THREAD = 16;
 constexpr std::size_t BYTES_PER_THREAD = 320 * 1024;
 // After this many wrong guesses in a row, the rest of the document is read without guessing.
 constexpr std::size_t GUESSES_MISSED = 4;
+// Parts are no shorter than this where the document gives each thread four of them: what the
+// reading thread does for each part, whoever read it, costs about as much as reading a few kilobytes.
+constexpr std::size_t PART_GOAL = 256 * 1024;
+// The reading thread lets the caller know what it has passed every this much, or every sixteenth
+// of a shorter document: letting a mapped file's pages go makes every processor that runs a thread
+// of the process drop its copy of their addresses, which costs the reading thread tens of
+// microseconds each time.
+constexpr std::size_t PASSED_PARTS_STEP = 2 * 1024 * 1024;
 // How often a thread reading from a guess tells how far it got.
 constexpr std::size_t PROGRESS_STEP = 32 * 1024;
 
 // Who reads a part: nobody yet, a thread from a guess, or the reading thread from the true state.
 enum class Owner { Free, Guessed, Direct };
+
+// Where threads wait for one another: a waiting thread sleeps until it is woken, and checks what
+// it waits for under the lock, so that no wake-up is lost. std::atomic::wait and std::latch spin
+// and yield first, which takes processors from the threads that do the work: with as many threads
+// as processors, more than the work itself.
+class Sleeper {
+public:
+    template <typename Ready>
+    void waitUntil(Ready ready)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        ++m_waiting;
+        m_changed.wait(lock, ready);
+        --m_waiting;
+    }
+    // After what a waiting thread waits for has changed.
+    void wake()
+    {
+        if (m_waiting.load() == 0)
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::atomic<int> m_waiting{0};
+};
 
 struct Part {
     std::size_t from = 0;      // where the part starts (its first step starts here or later)
@@ -488,6 +527,9 @@ struct Part {
     std::atomic<Owner> owner{Owner::Free};
     std::atomic<std::size_t> progress{0};   // how far reading from the guess has got
     std::atomic<bool> done{false};
+    // Where a helper waits for the reading thread to come near enough for it to begin the part:
+    // each part has its own, so that a part done wakes only the helper that can go on.
+    Sleeper startable;
 };
 
 // Recorders whose events have been handed on, for later parts to use again.
@@ -534,7 +576,9 @@ struct Parts {
     std::atomic<std::size_t> overspent{0};   // parts that recorded more than that
     // Set when no more parts are to be begun: there is no base, or the reading thread is done.
     std::atomic<bool> abandoned{false};
-    std::latch ready{1};            // opens once the base is there, or will never be
+    std::atomic<bool> ready{false};     // the base is there, or will never be
+    Sleeper helpersWait;                // for the base
+    Sleeper readerWaits;                // the reading thread, for a part to be done
     RecorderPool recorders;
 };
 
@@ -610,9 +654,8 @@ bool guessNext(Parts &shared, bool helper)
             return false;
         if (!shared.nextPart.compare_exchange_weak(k, k + 1))
             continue;
-        for (std::size_t finished = shared.finishedParts; k >= finished + shared.ahead && !shared.abandoned;
-             finished = shared.finishedParts)
-            shared.finishedParts.wait(finished);
+        if (k >= shared.finishedParts + shared.ahead)
+            shared.parts[k].startable.waitUntil([&] { return k < shared.finishedParts + shared.ahead || shared.abandoned; });
         Part &part = shared.parts[k];
         Owner expected = Owner::Free;
         if (!part.owner.compare_exchange_strong(expected, Owner::Guessed))
@@ -626,14 +669,14 @@ bool guessNext(Parts &shared, bool helper)
             part.read = false;   // out of memory: the part is read again from the true state
         }
         part.done = true;
-        part.done.notify_one();
+        shared.readerWaits.wake();
         return true;
     }
 }
 
 void guessParts(Parts &shared)
 {
-    shared.ready.wait();
+    shared.helpersWait.waitUntil([&] { return shared.ready.load(); });
     while (guessNext(shared, true)) {
     }
 }
@@ -649,7 +692,8 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     const std::size_t partSize = std::max<std::size_t>(options.minPartSize, 1);
     threads = std::clamp<std::size_t>(size / BYTES_PER_THREAD, 2, threads);
     const std::size_t head = std::clamp<std::size_t>(size / (32 * threads), std::min<std::size_t>(partSize, 16 * 1024), 256 * 1024);
-    const std::size_t count = std::clamp<std::size_t>((size - std::min(size, head)) / partSize, 2, threads * PARTS_PER_THREAD);
+    const std::size_t goal = std::max(partSize, std::min(PART_GOAL, size / (4 * threads)));
+    const std::size_t count = std::clamp<std::size_t>((size - std::min(size, head)) / goal, 2, threads * PARTS_PER_THREAD);
     std::unique_ptr<Part[]> storage(new Part[count]);
     const std::span<Part> parts(storage.get(), count);
     for (std::size_t k = 0; k < count; ++k) {
@@ -677,7 +721,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     std::optional<ReaderPlace> base;
     // Joined before the parts and the base go, whatever happens here; on any way out the helpers
     // take no more parts first.
-    std::vector<std::jthread> workers;
+    std::jthread starter;
     struct StopHelpers {
         Parts &shared;
         bool arrived = false;
@@ -687,21 +731,44 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
             shared.base = base;
             shared.abandoned = shared.abandoned || !base;
             arrived = true;
-            shared.ready.count_down();
+            shared.ready = true;
+            shared.helpersWait.wake();
         }
+        // The reading thread is done with the parts before `count`: the part that comes within
+        // reach of the helpers may be begun.
         void finishParts(std::size_t count)
         {
             shared.finishedParts = count;
-            shared.finishedParts.notify_all();
+            if (count + shared.ahead - 1 < shared.parts.size())
+                shared.parts[count + shared.ahead - 1].startable.wake();
         }
         ~StopHelpers()
         {
             shared.abandoned = true;
-            finishParts(SIZE_MAX / 2);
+            shared.finishedParts = SIZE_MAX / 2;
+            for (Part &part : shared.parts)
+                part.startable.wake();
             if (!arrived)
                 publish(nullptr);
         }
     } stopHelpers{shared};
+    // The helpers start while the head is read, to wait for the base: the first starts the others,
+    // so that this thread spends no time on them, and joins them before it ends.
+    try {
+        starter = std::jthread([&shared, helpers] {
+            std::vector<std::jthread> others;
+            others.reserve(helpers - 1);
+            try {
+                for (std::size_t t = 1; t < helpers; ++t)
+                    others.emplace_back(guessParts, std::ref(shared));
+            } catch (const std::system_error &) {
+                // No more threads: those started do the work, the reading thread the rest.
+            }
+            guessParts(shared);
+        });
+    } catch (const std::system_error &) {
+        // No thread at all: the reading thread reads every part.
+    }
     // The base is taken at the depth of body text, since that is where guesses begin.
     Reader reader(input, handler, options);
     bool begun = reader.begin() && reader.readUntil(head);
@@ -716,17 +783,10 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
     stopHelpers.publish(begun ? &base.emplace(reader.place()) : nullptr);
     if (!begun)
         return reader.result().status == Status::NotRtf ? reader.result() : reader.finish();
-    // Started once the head is read: starting threads slows down whatever else runs meanwhile,
-    // and they would only wait for the base.
-    workers.reserve(helpers);
-    try {
-        for (std::size_t t = 0; t < helpers; ++t)
-            workers.emplace_back(guessParts, std::ref(shared));
-    } catch (const std::system_error &) {
-        // No more threads: those started do the work, the reading thread the rest.
-    }
 
     std::size_t running = 1;  // no part before this one is still being read by another thread
+    std::size_t lastPassed = 0;   // what options.passed() was told last
+    const std::size_t passedStep = std::min(PASSED_PARTS_STEP, size / 16);
     std::size_t missed = 0;   // wrong guesses in a row
     std::size_t kept = 0;     // right guesses
     for (std::size_t k = 0; k < count; ++k) {
@@ -746,8 +806,11 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
                 left.guess.reset();
                 left.after.reset();
             }
-            if (options.passed)
-                options.passed(std::min(reader.position(), parts[running].leadFrom - 1));
+            const std::size_t passed = std::min(reader.position(), parts[running].leadFrom - 1);
+            if (options.passed && passed >= lastPassed + passedStep) {
+                options.passed(passed);
+                lastPassed = passed;
+            }
         }
         // A part that nobody has begun is read here. One that a thread is reading is waited for
         // once the thread is halfway through; before that, the time is better spent reading a later
@@ -759,7 +822,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
             if (part.owner.compare_exchange_strong(expected, Owner::Direct) || part.owner == Owner::Direct || part.done)
                 break;
             if (part.progress.load(std::memory_order_relaxed) >= middle) {
-                part.done.wait(false);
+                shared.readerWaits.waitUntil([&] { return part.done.load(); });
                 break;
             }
             // Guessing here too pays only while guesses turn out right.
@@ -771,7 +834,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
                 return reader.finish();
             continue;
         }
-        const bool right = part.read && *part.guess == reader.place();
+        const bool right = part.read && reader.isAt(*part.guess);
         // A document whose state the guesses keep missing is read on in this thread alone.
         missed = right ? 0 : missed + 1;
         kept += right;
@@ -783,7 +846,7 @@ Result readInParts(std::string_view input, Handler &handler, const ReadOptions &
                 return stopped;
             if (part.finished)
                 return part.outcome;
-            reader.resume(*part.after);
+            reader.resume(std::move(*part.after));
         } else if (!reader.readUntil(part.to)) {
             return reader.finish();
         }

@@ -11,9 +11,24 @@
 
 namespace rtf {
 
+namespace {
+
+// Threads pay for themselves by the megabyte: the reading thread hands on everything the others
+// read, so that beyond about one thread for this much of a document it is the one that waits.
+constexpr std::size_t BYTES_PER_DEFAULT_THREAD = 4 * 1024 * 1024;
+
+// One thread per processor there is, but no more than the document's size gives work to.
+std::size_t defaultThreads(std::size_t size)
+{
+    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(size / BYTES_PER_DEFAULT_THREAD, 1, processors);
+}
+
+} // namespace
+
 Result read(std::string_view input, Handler &handler, const ReadOptions &options)
 {
-    const std::size_t threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = options.threads != 0 ? options.threads : defaultThreads(input.size());
     if (threads >= 2 && input.size() / std::max<std::size_t>(options.minPartSize, 1) >= 2)
         return detail::readInParts(input, handler, options, threads);
     detail::Reader reader(input, handler, options);

@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     static constexpr const char *USAGE =
         "usage: rtf2text [-j THREADS] [FILE]\n"
         "Prints the plain text of an RTF document (standard input when FILE is missing or -).\n"
-        "A long document is read by one thread per processor unless -j says how many.\n";
+        "A long document is read by one thread per processor (one per 4 MiB at most) unless -j says how many.\n";
     unsigned threads = 0;
     int first = 1;
     if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace rtf::detail {
 
@@ -74,7 +75,7 @@ RTF_ALWAYS_INLINE void Reader::textBytes(std::string_view bytes)
 // here skipped whole.
 RTF_ALWAYS_INLINE bool Reader::handleWord(const Token &token)
 {
-    const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
+    const Word *word = WORD_INDEX.find(token);
     if (m_state.ignorable) {
         m_state.ignorable = false;
         const bool known = word && word->kind == WordKind::Group;
@@ -193,8 +194,13 @@ Result Reader::finish()
 
 void Reader::resume(const ReaderPlace &place)
 {
+    resume(ReaderPlace(place));
+}
+
+void Reader::resume(ReaderPlace &&place)
+{
     m_tokenizer.setPosition(place.position);
-    m_state = place.state;
+    m_state = std::move(place.state);
     m_run.size = 0;
     m_result = Result{};
     m_cachedFont = -2;   // the code page is looked up again for the new state

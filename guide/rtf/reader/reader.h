@@ -102,6 +102,9 @@ inline constexpr int MAX_TABLE_NESTING = 32;
 // Text is handed to the handler at least every this many bytes, so that a long document in one
 // format never sits in memory twice.
 inline constexpr std::size_t RUN_LIMIT = 64 * 1024;
+// The run's room beyond RUN_LIMIT: one character, or one block of the text scan's stores, whatever
+// their length.
+inline constexpr std::size_t RUN_SLACK = 128;
 // How far a reader goes between telling how much of the input it has passed.
 inline constexpr std::size_t PASSED_STEP = 256 * 1024;
 // \ucN larger than this would only skip up to the group's end anyway.
@@ -197,7 +200,8 @@ class Reader {
 public:
     Reader(std::string_view input, Handler &handler, const ReadOptions &options)
         : m_tokenizer(input), m_handler(&handler), m_options(options), m_wantsCharProps(handler.wantsCharProps()),
-          m_wantsLinks(handler.wantsLinks()), m_wantsPictures(handler.wantsPictures())
+          m_wantsLinks(handler.wantsLinks()), m_wantsPictures(handler.wantsPictures()),
+          m_wideScan(options.wideScan && blocks::processorHasAvx2())
     {
     }
     Reader(const Reader &) = delete;
@@ -222,6 +226,9 @@ public:
     // with equal places report the same events from there on.
     ReaderPlace place() const { return {position(), m_state}; }
     void resume(const ReaderPlace &place);
+    void resume(ReaderPlace &&place);
+    // Whether this reader is at `place`, in its state (place() == `place`, without a copy).
+    bool isAt(const ReaderPlace &place) const { return position() == place.position && m_state == place.state; }
 
     std::size_t position() const { return m_tokenizer.position(); }
     std::size_t depth() const { return m_state.stack.size(); }
@@ -261,12 +268,12 @@ private:
     // pair's lead byte needs no test there: it waits only in a double-byte page, which the scan
     // does not read, and the token that could change the page ends it first.
     bool unfinishedCharacter() const { return (m_state.highSurrogate | static_cast<char32_t>(m_state.utf8Needed)) != 0; }
-    RTF_ALWAYS_INLINE int codePage()
+    RTF_ALWAYS_INLINE int codePage() { return pageCached() ? m_cachedPage : lookUpCodePage(); }
+    // Whether m_cachedPage is the page of the text here.
+    RTF_ALWAYS_INLINE bool pageCached() const
     {
-        if (m_state.group.destination != Destination::FontTable && m_cachedDocumentPage == m_state.documentCodePage
-            && m_cachedFont == (m_state.group.chars.font >= 0 ? m_state.group.chars.font : m_state.defaultFont))
-            return m_cachedPage;
-        return lookUpCodePage();
+        return m_state.group.destination != Destination::FontTable && m_cachedDocumentPage == m_state.documentCodePage
+               && m_cachedFont == (m_state.group.chars.font >= 0 ? m_state.group.chars.font : m_state.defaultFont);
     }
     int lookUpCodePage();
     // Whether the text scan reads the page of the text here (one byte per character, none of them
@@ -285,10 +292,22 @@ private:
     char32_t privateUseCharacter(char32_t cp);
     static void readFontAsSymbolFont(FontEntry &font);
 
-    // the text scan (scan.cpp)
+    // the text scan (scan.cpp): an outer loop, scanText(), around an inner one that calls nothing,
+    // walk(), with the first stage `Blocks` (bytes.h) in one of two forms
     RTF_ALWAYS_INLINE bool scanApplies();
     RTF_NEVER_INLINE bool scanText();
-    RTF_ALWAYS_INLINE bool scanUnicode(std::size_t &p);
+    enum class WalkStop : std::uint8_t;
+    template <typename Blocks>
+    WalkStop walk();
+    RTF_NEVER_INLINE WalkStop walkPortable();
+    RTF_NEVER_INLINE WalkStop walkAvx2();
+    bool justOpenedAt(const unsigned char *at) const;
+    // Whether content may go straight into the run: the rows are as deep as the paragraph, and no
+    // character is half read.
+    bool contentSettled() const
+    {
+        return (m_state.inNote || m_state.openRows == tableDepth(m_state.group.para)) && !unfinishedCharacter();
+    }
 
     // groups and skips (control.cpp)
     bool openGroup(const Token &token);
@@ -393,6 +412,7 @@ private:
     bool m_wantsCharProps;
     bool m_wantsLinks;
     bool m_wantsPictures;
+    bool m_wideScan;                   // the scan's first stage is AVX2's
     Result m_result;
     ReaderState m_state;
 
@@ -414,13 +434,38 @@ private:
     // Text not yet given to the handler, in a buffer of fixed size: it is handed on whenever it
     // holds RUN_LIMIT bytes, and one character never needs more than the slack beyond that.
     struct Run {
-        std::unique_ptr<char[]> bytes{new char[RUN_LIMIT + 8]};
+        std::unique_ptr<char[]> bytes{new char[RUN_LIMIT + RUN_SLACK]};
         std::size_t size = 0;
 
         char *data() { return bytes.get(); }
     };
     Run m_run;
     CharProps m_runProps;
+
+    // Where the text scan is between its inner loop and the steps that call out (scan.cpp): the
+    // first stage's mask of the 64 bytes from `base`, the UTF-8 table of the page while content is
+    // settled, what contentSettled() said, and what the walk read for the step it stopped for.
+    struct Walk {
+        const unsigned char *base = nullptr;
+        std::uint64_t mask = 0;
+        const std::uint32_t *bytes = nullptr;
+        const unsigned char *stop = nullptr;   // where the walk leaves the rest to the tokens
+        std::size_t ownGroups = 0;
+        bool settled = false;
+        // '{' just before: the first opened group's end, or where the scan began and whether the
+        // tokens had just opened one there
+        const unsigned char *opened = nullptr;
+        const unsigned char *began = nullptr;
+        bool openedBefore = false;
+        // the step's
+        const unsigned char *word = nullptr;   // a word's backslash
+        const Word *known = nullptr;
+        std::int32_t parameter = 0;
+        bool hasParameter = false;
+        unsigned char byte = 0;
+        std::uint64_t key = 0;                 // the word's wordKey()
+    };
+    Walk m_walk;
 };
 
 // One store, within the slack, whatever the character's length.
@@ -432,13 +477,14 @@ RTF_ALWAYS_INLINE void Reader::appendPoint(char32_t cp)
 }
 
 // The state the text scan reads in: visible body text in a single-byte or UTF-8 code page, no
-// fallback characters to skip, no \* group to decide, no row to open or close first. Text in a
-// double-byte page or a symbol font is read by the tokens: that is decided here, once for a stretch
-// of text, so that the scan has nothing more to ask of each byte.
+// fallback characters to skip, no \* group to decide. Text in a double-byte page or a symbol font is
+// read by the tokens: that is decided here, once for a stretch of text, so that the scan has nothing
+// more to ask of each byte. Rows still to be opened or closed are opened or closed by the scan before
+// the content that needs them.
 RTF_ALWAYS_INLINE bool Reader::scanApplies()
 {
     return m_state.pendingSkip == 0 && m_state.group.destination == Destination::Text && !m_state.group.hidden && !m_state.ignorable
-           && m_state.openRows == tableDepth(m_state.group.para) && pageScans();
+           && pageScans();
 }
 
 // Inline: most groups close in body text, where nothing but the state changes. One test for the

@@ -1,340 +1,624 @@
 // The text scan: most of a document is plain text with escapes between braces and formatting words,
-// and this is where reading it costs little. One long function on purpose: split into steps, the
-// state it keeps in registers would go through memory at every byte.
+// and this is where reading it costs little. It works in two stages: the first marks, 64 bytes at a
+// time, the bytes that need a look (blocks:: in bytes.h, with AVX2 where the processor has it);
+// the second walks from one marked byte to the next, copying the plain text between them whole and
+// reading escapes, braces and the common words on the spot.
 #include "reader.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 
 namespace rtf::detail {
 
-// \uN at `p`: the word "u" with a parameter, nothing else ("\uc1", "\ul" are other words). Reads
-// it and a fallback of one plain byte or one \'hh, moving `p` past them, and sets m_state.pendingSkip
-// when the fallback is left to the tokens; returns false, touching nothing, when it is no such \uN.
-RTF_ALWAYS_INLINE bool Reader::scanUnicode(std::size_t &p)
-{
-    const std::string_view input = m_tokenizer.input();
-    const auto *data = reinterpret_cast<const unsigned char *>(input.data());
-    const std::size_t size = input.size();
-    if (p + 2 >= size)
-        return false;
-    std::size_t q = p + 2;
-    const bool negative = data[q] == '-';
-    if (negative)
-        ++q;
-    if (q >= size || !(BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit))
-        return false;
-    std::int64_t value = 0;
+namespace {
 
-    // The rest, once the digits are read: with `roomy`, twenty bytes follow their start, so that
-    // the space after them and a \'hh fallback are read without a check for the input's end.
-    const auto rest = [&](auto roomy) {
-        constexpr bool ROOMY = decltype(roomy)::value;
-        if ((ROOMY || q < size) && data[q] == ' ')
-            ++q;
-        // The common case, a character that needs none of unicode()'s care (no surrogate, nothing
-        // pending, no control character; the scan never runs in the Symbol font), goes straight in.
-        std::int64_t point = negative ? -value : value;
-        if (point < 0)
-            point += 65536;
-        if (point >= 0x20 && point != 0x7F && (point < 0xD800 || point > 0xDFFF) && point <= 0x10FFFF
-            && !unfinishedCharacter()) {
-            appendPoint(static_cast<char32_t>(point));
-            m_state.paragraphOpen = true;
-        } else {
-            unicode(static_cast<std::int32_t>(negative ? -value : value));
-        }
-        p = q;
-        // The fallback: one \'hh or one plain byte is skipped here; anything else by the tokens.
-        const int skip = m_state.group.unicodeSkip;
-        if (skip == 0)
-            return true;
-        if (skip == 1) {
-            if constexpr (ROOMY && std::endian::native == std::endian::little) {
-                // Writers nearly always give \'3f, a question mark, as the fallback: one comparison.
-                constexpr std::uint32_t QUESTION_MARK = '\\' | '\'' << 8 | '3' << 16 | std::uint32_t{'f'} << 24;
-                std::uint32_t next4;
-                std::memcpy(&next4, data + p, 4);
-                if (next4 == QUESTION_MARK) {
-                    p += 4;
-                    return true;
-                }
-            }
-            if ((ROOMY || p + 3 < size) && data[p] == '\\' && data[p + 1] == '\''
-                && BYTE_CLASSES.hex[data[p + 2]] >= 0 && BYTE_CLASSES.hex[data[p + 3]] >= 0) {
-                p += 4;
-                return true;
-            }
-            if ((ROOMY || p < size) && BYTE_CLASSES.kind[data[p]] != ByteClasses::EndsText) {
-                ++p;
-                return true;
-            }
-        }
-        m_state.pendingSkip = skip;
-        return true;
-    };
+// What a step of the walk may read beyond where it begins: a block of the first stage, a run of
+// text copied 64 bytes at a time, a word with its parameter, its space and a fallback. Steps begin
+// at least this far from the input's end and the limit of readUntil(); the tokens read the rest.
+constexpr std::size_t SCAN_ROOM = 64;
 
-#if defined(__SSE2__)
-    if constexpr (std::endian::native == std::endian::little) {
-        // Most of them have three to six digits: read at once where enough bytes are there. Eight
-        // digits stay far inside 32 bits.
-        if (size - q >= 20) {
-            const std::size_t count = wide::leadingInRange16(data + q, '0', '9');
-            if (count <= 8) {
-                value = wide::digitsValue(wide::load8(data + q), count);
-                q += count;
-                return rest(std::true_type{});
-            }
-        }
-    }
+// The first stage the way every processor has it.
+struct PortableBlocks {
+    RTF_ALWAYS_INLINE std::uint64_t look(const unsigned char *at) const { return blocks::lookPortable(at); }
+};
+
+// A constant the compiler is told nothing about, so that it keeps it in a register all through a
+// walk instead of making it again at each use, which costs three instructions for a vector of bytes.
+#ifdef RTF_HAVE_AVX2
+// The first stage with AVX2, inlined into a walk compiled for AVX2 (walkAvx2()).
+struct Avx2Blocks {
+    __attribute__((target("avx2"))) std::uint64_t look(const unsigned char *at) const { return blocks::lookAvx2(at); }
+};
 #endif
-    // Ten digits hold every 32-bit value; more of them (leading zeros included) and values out
-    // of range are left to the tokens, which saturate.
-    const std::size_t digitsEnd = size - q < 10 ? size : q + 10;
-    for (; q < digitsEnd; ++q) {
-        const unsigned digit = data[q] - unsigned{'0'};
-        if (digit > 9)
-            break;
-        value = value * 10 + digit;
-    }
-    if (value > MAX_PARAMETER || (q < size && (BYTE_CLASSES.kind[data[q]] & ByteClasses::Digit)))
-        return false;
-    return rest(std::false_type{});
+
+// The first `n` (0 to 8) bytes of a word.
+constexpr std::uint64_t LOW_BYTES[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF,
+                                        ~std::uint64_t{0}};
+
+// The token of a control word the scan read itself, as the tokenizer makes it, for the steps that
+// look at it.
+RTF_NEVER_INLINE Token wordToken(std::size_t offset, const Word &word, bool hasParameter, std::int32_t parameter, std::uint64_t key)
+{
+    Token token;
+    token.kind = TokenKind::ControlWord;
+    token.offset = offset;
+    token.text = word.name;
+    token.parameter = parameter;
+    token.hasParameter = hasParameter;
+    token.key = key;
+    token.hash = wordHashOf(key, 0, word.name.size(), {});
+    return token;
 }
 
-// The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped
-// \\ \{ \} straight from the bytes into the run, exactly as the token-by-token path would. Braces
-// and control words met on the way are handed to the same group and word handling as their tokens
-// would be, and the scan goes on while the state still allows it; it stops at anything else
-// (control symbols, the document's own closing brace, a state that is not plain visible text) and
-// leaves it to the tokens. Most of a real document is such text, and this is where reading it
-// costs little. Returns false when reading must stop.
+// The page's UTF-8 table, where content is settled and the page has one byte per character.
+RTF_ALWAYS_INLINE const std::uint32_t *tableIf(bool settled, int page, const std::uint32_t *utf8)
+{
+    return settled && std::endian::native == std::endian::little && page != CODE_PAGE_UTF8 ? utf8 : nullptr;
+}
+
+// Skips a \uN fallback of one \'hh or one plain byte at `p`, where four bytes can be read; false
+// when the fallback of `skip` characters is left to the tokens.
+RTF_ALWAYS_INLINE bool skipFallback(int skip, const unsigned char *&p)
+{
+    if (skip == 0)
+        return true;
+    if (skip != 1)
+        return false;
+    // Writers nearly always give \'3f, a question mark: one comparison.
+    constexpr std::uint32_t QUESTION_MARK = '\\' | '\'' << 8 | '3' << 16 | std::uint32_t{'f'} << 24;
+    std::uint32_t next4;
+    std::memcpy(&next4, p, 4);
+    if ((std::endian::native == std::endian::little && next4 == QUESTION_MARK)
+        || (p[0] == '\\' && p[1] == '\'' && BYTE_CLASSES.hex[p[2]] >= 0 && BYTE_CLASSES.hex[p[3]] >= 0)) {
+        p += 4;
+        return true;
+    }
+    if (BYTE_CLASSES.kind[*p] != ByteClasses::EndsText) {
+        ++p;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// What walk() stopped for; m_walk holds what it read for the step.
+enum class Reader::WalkStop : std::uint8_t {
+    Tokens,       // the tokens go on from here
+    Flush,        // the run is full
+    SlowText,     // text where the content is not settled
+    Byte,         // a byte of text, m_walk.byte, decoded the careful way
+    Escape,       // \\ \{ \}: m_walk.byte, read the careful way
+    StartRun,     // the run is to start anew
+    PageLookUp,   // a group closed into a font whose page is not the cached one
+    Close,        // a group this scan did not open closes
+    Unicode,      // \uN, m_walk.parameter, the careful way
+    Word,         // a control word at m_walk.word left to the tokenizer
+    Formatted,    // a formatting word that may have changed what the scan reads
+    Action,       // a control word at m_walk.word, m_walk.known, for handleAction()
+    Star,         // \* right after '{'
+};
+
+// Whether the last token before `at` opened a group: a '{' the walk opened, or the tokens' when
+// the scan began there, with only bare line ends after it.
+bool Reader::justOpenedAt(const unsigned char *at) const
+{
+    const unsigned char *from = m_walk.opened ? m_walk.opened : m_walk.began;
+    if (!m_walk.opened && !m_walk.openedBefore)
+        return false;
+    for (; from < at; ++from) {
+        if (*from != '\r' && *from != '\n')
+            return false;
+    }
+    return from == at;
+}
+
+// The text scan's inner loop, its second stage: reads plain text, \'hh, \uN with a one-character
+// fallback, braces and the formatting words straight from the bytes into the run and the state,
+// exactly as the token-by-token path would, and stops at anything that needs a call. It takes the
+// little it keeps from the members into locals, which stay in registers, and hands it back when it
+// stops. One long function on purpose: split into steps, that state would go through memory at
+// every byte.
+template <typename Blocks>
+RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
+{
+    const auto *const data = reinterpret_cast<const unsigned char *>(m_tokenizer.input().data());
+    const Blocks blocks;
+#if defined(__SSE2__)
+    const wide::WordBytes classes = wide::WordBytes::kept();
+#endif
+    const unsigned char *p = data + m_tokenizer.position();
+    const unsigned char *base = m_walk.base;
+    std::uint64_t mask = m_walk.mask;
+    const std::uint32_t *bytes = m_walk.bytes;
+    bool settled = m_walk.settled;
+    char *dst = m_run.data() + m_run.size;
+    // prepareRun(), of which only a handler that wants the properties, or an empty run, needs more
+    // than the flag; startRun() is left to the caller (true) only where it hands on the run.
+    const auto runNeedsStart = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        m_state.charsChanged = false;
+        if (dst != m_run.data() && !m_wantsCharProps)
+            return false;
+        CharProps props = m_state.group.chars;
+        if (props.font < 0)
+            props.font = m_state.defaultFont;
+        if (dst != m_run.data() && !(props == m_runProps))
+            return true;   // the run so far is handed on first
+        m_runProps = props;
+        return false;
+    };
+    WalkStop stop = WalkStop::Tokens;
+
+    for (;;) {
+        if (p >= m_walk.stop)
+            break;
+        if (static_cast<std::size_t>(p - base) >= 64) {
+            base = p;   // the first stage, as the walk needs it
+            mask = blocks.look(p);
+        }
+        const std::uint64_t ahead = mask >> (p - base);
+        if (!(ahead & 1)) {
+            // Plain printable ASCII up to the next byte that needs a look, or the block's end; a run
+            // that goes on is taken up again at the top.
+            if (!settled) {
+                stop = WalkStop::SlowText;
+                break;
+            }
+            if (dst > m_run.data() + RUN_LIMIT) {
+                stop = WalkStop::Flush;
+                break;
+            }
+            // Stored 32 bytes at a time: the run has the slack for them.
+            const unsigned char *q = ahead != 0 ? p + std::countr_zero(ahead) : base + 64;
+            std::memcpy(dst, p, 32);
+            if (q - p > 32)
+                std::memcpy(dst + 32, p + 32, 32);
+            dst += q - p;
+            p = q;
+            m_state.paragraphOpen = true;
+            continue;
+        }
+        const unsigned char c = *p;
+        if (c == '\\') {
+            const unsigned char next = p[1];
+            if (next == '\'') {
+                const int high = BYTE_CLASSES.hex[p[2]];
+                const int low = BYTE_CLASSES.hex[p[3]];
+                if ((high | low) < 0)
+                    break;   // no escape: the tokens' to read
+                p += 4;
+                const auto b = static_cast<unsigned char>(high * 16 + low);
+                if (!bytes || dst > m_run.data() + RUN_LIMIT) {
+                    m_walk.byte = b;
+                    stop = WalkStop::Byte;
+                    break;
+                }
+                const std::uint32_t entry = bytes[b];
+                std::memcpy(dst, &entry, 4);   // within the slack
+                dst += entry >> 24;
+                if (entry >> 24)
+                    m_state.paragraphOpen = true;
+                continue;
+            }
+            if (BYTE_CLASSES.kind[next] & ByteClasses::Letter) {
+                m_walk.word = p;
+#if defined(__SSE2__)
+                if constexpr (std::endian::native == std::endian::little) {
+                    // \uN and names of up to eight letters with up to eight digits, nearly all that
+                    // documents write, are read here in a fixed number of steps, exactly as the
+                    // tokenizer reads them.
+                    if (next == 'u' && settled) {
+                        // \uN, which most text in other scripts is written as: the word "u" and its
+                        // digits (one more letter would make it another word). A character that
+                        // needs none of unicode()'s care (no surrogate, no control character; the
+                        // scan never runs in the Symbol font) goes straight in.
+                        const unsigned char *at = p + 2;
+                        const bool negative = *at == '-';
+                        at += negative;
+                        const auto count = static_cast<unsigned>(
+                            std::countr_zero(~classes.digits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at)))));
+                        if (count - 1 < 8) {
+                            // Eight digits stay below 10^8, far inside 32 bits: nothing to saturate.
+                            const auto digits = static_cast<std::int32_t>(wide::digitsValue(wide::load8(at), count));
+                            const std::int32_t value = negative ? -digits : digits;
+                            at += count;
+                            p = at + (*at == ' ');   // one space is the word's delimiter and belongs to it
+                            const std::int32_t point = value < 0 ? value + 65536 : value;
+                            if (point < 0x20 || point == 0x7F || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF
+                                || dst > m_run.data() + RUN_LIMIT) {
+                                m_walk.parameter = value;
+                                stop = WalkStop::Unicode;
+                                break;
+                            }
+                            dst += writeUtf8(dst, static_cast<char32_t>(point));
+                            m_state.paragraphOpen = true;
+                            const int skip = m_state.group.unicodeSkip;
+                            if (!skipFallback(skip, p)) {
+                                m_state.pendingSkip = skip;   // a fallback the tokens skip
+                                break;
+                            }
+                            continue;
+                        }
+                    }
+                    const unsigned char *name = p + 1;
+                    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
+                    const auto length = static_cast<unsigned>(std::countr_zero(~classes.letters(chunk)));   // at least one
+                    const unsigned digits = classes.digits(chunk);
+                    const bool negative = name[length] == '-' && ((digits >> (length + 1)) & 1);
+                    const unsigned first = length + negative;
+                    const auto count = static_cast<unsigned>(std::countr_zero(~digits >> first));
+                    if (length > 8 || first + count >= 16 || count > 8) {
+                        stop = WalkStop::Word;
+                        break;
+                    }
+                    const std::uint64_t key = wide::load8(name) & LOW_BYTES[length];
+                    const Word *const found = WORD_INDEX.findKey(key, wordHashOf(key, 0, length, {}));
+                    // One digit (\f1, \b0) is the most common parameter; eight digits stay below
+                    // 10^8, far inside 32 bits: nothing to saturate.
+                    std::int32_t value = 0;
+                    if (count == 1)
+                        value = name[first] - '0';
+                    else if (count > 1)
+                        value = static_cast<std::int32_t>(wide::digitsValue(wide::load8(name + first), count));
+                    value = negative ? -value : value;
+                    p = name + first + count;
+                    p += *p == ' ';   // one space is the word's delimiter and belongs to it
+                    if (!found) {
+                        // Unknown words leave the scan's state as it was: only the run may need
+                        // preparing again.
+                        if (m_state.charsChanged && runNeedsStart()) {
+                            stop = WalkStop::StartRun;
+                            break;
+                        }
+                        continue;
+                    }
+                    if (setFormatting(found->action, count > 0, value)) {
+                        // Those that change only how characters look leave the rest as it was. The
+                        // others may have changed the page, the visibility or the rows: what
+                        // scanApplies() asks after them, with the page the cached one.
+                        if (found->kind != WordKind::Look) {
+                            if (!pageCached() || !m_cachedPageScans || m_state.group.hidden) {
+                                stop = WalkStop::Formatted;
+                                break;
+                            }
+                            settled = contentSettled();
+                            bytes = tableIf(settled, m_cachedPage, m_cachedUtf8);
+                            if (m_state.charsChanged && runNeedsStart()) {
+                                stop = WalkStop::StartRun;
+                                break;
+                            }
+                            continue;
+                        }
+                        if (runNeedsStart()) {
+                            stop = WalkStop::StartRun;
+                            break;
+                        }
+                        continue;
+                    }
+                    m_walk.known = found;
+                    m_walk.hasParameter = count > 0;
+                    m_walk.parameter = value;
+                    m_walk.key = key;
+                    stop = WalkStop::Action;
+                    break;
+                }
+#endif
+                stop = WalkStop::Word;
+                break;
+            }
+            if (next == '*') {
+                stop = WalkStop::Star;
+                break;
+            }
+            if (next == '\\' || next == '{' || next == '}') {
+                p += 2;
+                m_walk.byte = next;
+                stop = WalkStop::Escape;
+                break;
+            }
+            break;   // other control symbols
+        }
+        if (c == '{') {
+            if (m_state.stack.size() >= MAX_GROUP_DEPTH)
+                break;   // the tokens report it
+            m_state.stack.push_back(m_state.group);
+            ++m_walk.ownGroups;
+            m_walk.opened = ++p;
+            continue;
+        }
+        if (c == '}') {
+            if (m_state.stack.size() < 2)
+                break;   // the document's own group ends by the tokens
+            ++p;
+            if (m_walk.ownGroups == 0) {
+                stop = WalkStop::Close;
+                break;
+            }
+            // Opened here as a copy of body text, and marked by no word since.
+            --m_walk.ownGroups;
+            closePlainGroup();
+            if (!pageCached()) {
+                stop = WalkStop::PageLookUp;
+                break;
+            }
+            settled = contentSettled();
+            bytes = tableIf(settled, m_cachedPage, m_cachedUtf8);
+            if (runNeedsStart()) {   // its properties went with it
+                stop = WalkStop::StartRun;
+                break;
+            }
+            continue;
+        }
+        ++p;
+        if (c == '\r' || c == '\n')
+            continue;
+        if (!bytes || dst > m_run.data() + RUN_LIMIT) {   // 8-bit text and control bytes
+            m_walk.byte = c;
+            stop = WalkStop::Byte;
+            break;
+        }
+        const std::uint32_t entry = bytes[c];
+        std::memcpy(dst, &entry, 4);   // within the slack
+        dst += entry >> 24;
+        if (entry >> 24)
+            m_state.paragraphOpen = true;
+    }
+    m_tokenizer.setPosition(static_cast<std::size_t>(p - data));
+    m_walk.base = base;
+    m_walk.mask = mask;
+    m_walk.bytes = bytes;
+    m_walk.settled = settled;
+    m_run.size = static_cast<std::size_t>(dst - m_run.data());
+    return stop;
+}
+
+Reader::WalkStop Reader::walkPortable()
+{
+    return walk<PortableBlocks>();
+}
+
+#ifdef RTF_HAVE_AVX2
+// The same walk compiled for AVX2, so that the first stage's AVX2 steps are inlined into it.
+__attribute__((target("avx2"))) Reader::WalkStop Reader::walkAvx2()
+{
+    return walk<Avx2Blocks>();
+}
+#else
+Reader::WalkStop Reader::walkAvx2()
+{
+    return walk<PortableBlocks>();
+}
+#endif
+
+// The text scan: reads plain text, \'hh, \uN with a one-character fallback, and the escaped \\ \{ \}
+// straight from the bytes into the run, exactly as the token-by-token path would. Braces, control
+// words and \* destinations met on the way are handed to the same group and word handling as their
+// tokens would be, and the scan goes on while the state still allows it; it stops at anything else
+// (other control symbols, the document's own closing brace, a state that is not plain visible text)
+// and leaves it to the tokens. Returns false when reading must stop. This is the outer loop, the
+// steps the inner one (walk()) stops for: each calls what it needs and goes back into walk().
 bool Reader::scanText()
 {
     const std::string_view input = m_tokenizer.input();
-    const auto *data = reinterpret_cast<const unsigned char *>(input.data());
-    const std::size_t size = input.size();
-    std::size_t p = m_tokenizer.position();
-    // Bare CR and LF are no tokens: "{\r\n\*" still opens with \*.
-    bool opened = m_state.justOpened;
+    const auto *const data = reinterpret_cast<const unsigned char *>(input.data());
+    const unsigned char *const end = data + input.size();
+    Walk &walk = m_walk;
+    const auto position = [&]() RTF_ALWAYS_INLINE_LAMBDA { return data + m_tokenizer.position(); };
 
     // The code page and the run are brought up to date whenever a group or word may have changed
-    // them; bytes of a single-byte page are then decoded right here.
-    // The page's bytes are copied from its ready-made UTF-8 table, one store whatever their length
-    // (entries are laid out for a little-endian store; elsewhere textByte() does the work). Always
-    // right after scanApplies(), which has just looked the page up: body text's page is the cached one.
-    const std::uint32_t *utf8 = nullptr;
-    const auto followState = [&]() RTF_ALWAYS_INLINE_LAMBDA {
-        utf8 = std::endian::native == std::endian::little && m_cachedPage != CODE_PAGE_UTF8 ? m_cachedUtf8 : nullptr;
-        if (m_state.charsChanged)
-            prepareRun();
+    // them; bytes of a single-byte page are then decoded in walk(), copied from the page's
+    // ready-made UTF-8 table in one store whatever their length (entries are laid out for a
+    // little-endian store; elsewhere textByte() does the work). Always right after the page was
+    // looked up: body text's page is the cached one. Content goes straight into the run while it is
+    // settled (contentSettled()); otherwise the careful way, one piece at a time, until it is.
+    const auto settle = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        walk.settled = contentSettled();
+        walk.bytes = tableIf(walk.settled, m_cachedPage, m_cachedUtf8);
     };
-    followState();
-    const auto decoded = [&](unsigned char b) {
-        if (!utf8 || unfinishedCharacter()) {
-            textByte(b);
-            return;
-        }
-        if (m_run.size > RUN_LIMIT)
-            flushText();
-        const std::uint32_t entry = utf8[b];
-        std::memcpy(m_run.data() + m_run.size, &entry, 4);   // within the slack
-        const std::size_t length = entry >> 24;
-        m_run.size += length;
-        m_state.paragraphOpen |= length != 0;
+    const auto prepare = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        m_state.charsChanged = false;
+        if (m_run.size == 0 || m_wantsCharProps)
+            startRun();
+    };
+    const auto followState = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        settle();
+        if (m_state.charsChanged)
+            prepare();
+    };
+    // After a word or a group's end that may have changed what the scan reads: false when the
+    // tokens are to go on.
+    const auto goesOn = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        if (!scanApplies() || m_state.lists.itemPending)
+            return false;
+        followState();
+        return true;
+    };
+    // Before content that is not settled: the rows it belongs to are opened or closed.
+    const auto enterRows = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        return m_state.inNote || m_state.openRows == tableDepth(m_state.group.para) || reachDepth(tableDepth(m_state.group.para));
+    };
+    // Leaves the scan for the tokens at the position the tokenizer has.
+    const auto leave = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        m_state.justOpened = justOpenedAt(position());
+        return true;
+    };
+    // Every other word and group closes through the general steps.
+    const auto forgetGroups = [&]() RTF_ALWAYS_INLINE_LAMBDA {
+        walk.ownGroups = 0;
+        walk.opened = nullptr;
+        walk.openedBefore = false;
     };
 
     // Groups this scan opened since it last handed a word to handleAction(), still open. Each is
     // body text that marks nothing (only such a word makes a group a field's or a note's) and saved
     // a state the scan reads in, and only such a word (or the end of a field's or a note's group)
-    // could have changed the rows or code pages since: when one closes, it closes as a plain group,
-    // and the state it gives back needs no second look but for its code page.
-    std::size_t ownGroups = 0;
+    // could have changed the code pages since: when one closes, it closes as a plain group, and the
+    // state it gives back needs no second look but for its code page.
+    walk.ownGroups = 0;
+    // Bare CR and LF are no tokens: "{\r\n\*" still opens with \*.
+    walk.opened = nullptr;
+    walk.began = position();
+    walk.openedBefore = m_state.justOpened;
+    const std::size_t until = std::min(input.size(), m_limit);
+    walk.stop = data + (until > SCAN_ROOM ? until - SCAN_ROOM : 0);
+    walk.base = position();
+    if (walk.base < walk.stop) {
+#ifdef RTF_HAVE_AVX2
+        walk.mask = m_wideScan ? blocks::lookAvx2(walk.base) : blocks::lookPortable(walk.base);
+#else
+        walk.mask = blocks::lookPortable(walk.base);
+#endif
+    }
+    followState();
 
-    const std::size_t until = std::min(size, m_limit);
-    while (p < until) {
-        const unsigned char c = data[p];
-        if (BYTE_CLASSES.printable[c]) {
-            opened = false;
+    for (;;) {
+        const WalkStop stop = m_wideScan ? walkAvx2() : walkPortable();
+        switch (stop) {
+        case WalkStop::Tokens:
+            return leave();
+        case WalkStop::Flush:
+            if (!flushText())
+                return false;
+            continue;
+        case WalkStop::SlowText:
+            if (!enterRows())
+                return false;
             if (unfinishedCharacter()) {
-                textByte(c);   // settles what is pending exactly as one byte at a time would
-                ++p;
+                // Settles what is pending exactly as one byte at a time would.
+                const unsigned char b = *position();
+                m_tokenizer.setPosition(m_tokenizer.position() + 1);
+                textByte(b);
+                settle();
                 continue;
             }
-#ifdef __SSE2__
-            // Most runs between escapes are shorter than sixteen bytes: where sixteen can be read and
-            // stored, one step copies the run whole, with nothing to work out first.
-            if (m_run.size <= RUN_LIMIT - 8 && size - p >= 16) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(m_run.data() + m_run.size), chunk);   // within the slack
-                const unsigned marks = needsLook16(chunk);
-                if (marks != 0) {
-                    const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
-                    m_run.size += plain;
-                    p += plain;
-                    m_state.paragraphOpen = true;
-                    continue;
-                }
-            }
-#endif
-            // Printable ASCII is copied as it is, eight bytes at a time while none of them needs a
-            // second look, then byte by byte up to the next byte that does.
-            if (m_run.size >= RUN_LIMIT)
-                flushText();
-            char *out = m_run.data();
-            std::size_t n = m_run.size;
-            const std::size_t room = RUN_LIMIT + 8 - n;
-            const std::size_t stop = size - p < room ? size : p + room;
-            bool found = false;   // p is at the first byte that needs a look
-#ifdef __SSE2__
-            while (p + 16 <= stop) {
-                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + p));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + n), chunk);   // within the room
-                const unsigned marks = needsLook16(chunk);
-                if (marks == 0) {
-                    n += 16;
-                    p += 16;
-                    continue;
-                }
-                const auto plain = static_cast<std::size_t>(std::countr_zero(marks));
-                n += plain;
-                p += plain;
-                found = true;
-                break;
-            }
-#endif
-            while (!found && p + 8 <= stop) {
-                std::uint64_t chunk;
-                std::memcpy(&chunk, data + p, 8);
-                const std::uint64_t marks = needsLook(chunk);
-                std::memcpy(out + n, &chunk, 8);   // the room has the slack for it
-                if (marks == 0) {
-                    n += 8;
-                    p += 8;
-                    continue;
-                }
-                if constexpr (std::endian::native == std::endian::little) {
-                    const std::size_t plain = static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-                    n += plain;
-                    p += plain;
-                    found = true;
-                }
-                break;
-            }
-            while (!found && p < stop && BYTE_CLASSES.printable[data[p]])
-                out[n++] = static_cast<char>(data[p++]);
-            m_run.size = n;
-            m_state.paragraphOpen = true;
+            walk.settled = true;
+            walk.bytes = tableIf(true, m_cachedPage, m_cachedUtf8);
             continue;
-        }
-        // Escapes are the most common bytes here after plain text: they are told apart first.
-        if (c != '\\') {
-            if (c == '\r' || c == '\n') {
-                ++p;
-                continue;
-            }
-            if (c == '{') {
-                if (m_state.stack.size() >= MAX_GROUP_DEPTH)
-                    break;   // the tokens report it
-                m_state.stack.push_back(m_state.group);
-                ++ownGroups;
-                opened = true;
-                ++p;
-                continue;
-            }
-            if (c == '}') {
-                if (m_state.stack.size() < 2)
-                    break;   // the document's own group ends by the tokens
-                opened = false;
-                m_tokenizer.setPosition(++p);
-                if (ownGroups > 0) {
-                    // Opened here as a copy of body text, and marked by no word since.
-                    --ownGroups;
-                    if (!closePlainGroup())
-                        return false;
-                    codePage();
-                } else if (!closeGroup()) {
+        case WalkStop::Byte:
+            if (!walk.bytes) {
+                if (!enterRows())
                     return false;
-                } else if (!scanApplies()) {
-                    break;
-                }
-                followState();
+                textByte(walk.byte);
+                settle();
                 continue;
             }
-            opened = false;
-            decoded(c);   // 8-bit text and control bytes
-            ++p;
-            continue;
-        }
-        if (p + 1 >= size)
-            break;
-        const unsigned char next = data[p + 1];
-        if (next == '\'') {
-            // Both digits or neither: a cut-off escape is the tokens' to report.
-            const bool whole = size - p >= 4;
-            const int high = whole ? BYTE_CLASSES.hex[data[p + 2]] : -1;
-            const int low = whole ? BYTE_CLASSES.hex[data[p + 3]] : -1;
-            if (high < 0 || low < 0)
-                break;
-            opened = false;
-            decoded(static_cast<unsigned char>(high * 16 + low));
-            p += 4;
-            continue;
-        }
-        if (next == 'u' && scanUnicode(p)) {
-            opened = false;
-            if (m_state.pendingSkip)
-                break;   // a fallback the tokens skip
-            continue;
-        }
-        if (next == '\\' || next == '{' || next == '}') {
-            opened = false;
-            textByte(next);
-            p += 2;
-            continue;
-        }
-        if (!(BYTE_CLASSES.kind[next] & ByteClasses::Letter))
-            break;   // other control symbols
-        // Any other control word, exactly as its token would be handled (no \* is pending here).
-        // Unknown words and those that change only how characters look leave the scan's state as
-        // it was: only the run may need preparing again.
-        opened = false;
-        const Token token = m_tokenizer.wordAt(p);
-        const Word *word = token.overlong ? nullptr : WORD_INDEX.find(token.text, token.hash);
-        if (!word) {
-            p = m_tokenizer.position();
-            if (m_state.charsChanged)
-                prepareRun();
-            continue;
-        }
-        if (setFormatting(word->action, token.hasParameter, token.parameter)) {
-            p = m_tokenizer.position();
-            if (word->kind == WordKind::Look) {
-                prepareRun();
-                continue;
+            if (m_run.size > RUN_LIMIT && !flushText())
+                return false;
+            {
+                const std::uint32_t entry = walk.bytes[walk.byte];
+                std::memcpy(m_run.data() + m_run.size, &entry, 4);   // within the slack
+                m_run.size += entry >> 24;
+                m_state.paragraphOpen |= (entry >> 24) != 0;
             }
-            if (!scanApplies())
-                break;
+            continue;
+        case WalkStop::Escape:
+            if (!enterRows())
+                return false;
+            textByte(walk.byte);
+            settle();
+            continue;
+        case WalkStop::StartRun:
+            startRun();
+            continue;
+        case WalkStop::PageLookUp:
+            codePage();
             followState();
             continue;
+        case WalkStop::Close:
+            if (!closeGroup())
+                return false;
+            if (!goesOn())
+                return leave();
+            continue;
+        case WalkStop::Unicode: {
+            if (m_run.size > RUN_LIMIT && !flushText())
+                return false;
+            unicode(walk.parameter);
+            settle();
+            const unsigned char *p = position();
+            const int skip = m_state.group.unicodeSkip;
+            const bool skipped = skipFallback(skip, p);
+            m_tokenizer.setPosition(static_cast<std::size_t>(p - data));
+            if (!skipped) {
+                m_state.pendingSkip = skip;
+                return leave();
+            }
+            continue;
         }
-        ownGroups = 0;
-        if (!handleAction(*word, token)) {
-            m_state.justOpened = false;
-            return false;
+        case WalkStop::Word: {
+            // Any other control word, exactly as its token would be handled (no \* is pending here).
+            const Token token = m_tokenizer.wordAt(static_cast<std::size_t>(walk.word - data));
+            const Word *known = WORD_INDEX.find(token);
+            if (!known) {
+                if (m_state.charsChanged)
+                    prepare();
+                continue;
+            }
+            if (setFormatting(known->action, token.hasParameter, token.parameter)) {
+                if (known->kind == WordKind::Look) {
+                    prepare();
+                    continue;
+                }
+            } else {
+                forgetGroups();
+                if (!handleAction(*known, token)) {
+                    m_state.justOpened = false;
+                    return false;
+                }
+            }
+            if (!goesOn())
+                return leave();
+            continue;
         }
-        p = m_tokenizer.position();
-        if (!scanApplies() || m_state.lists.itemPending)
-            break;
-        followState();
+        case WalkStop::Formatted:
+            if (!goesOn())
+                return leave();
+            continue;
+        case WalkStop::Action: {
+            const Token token = wordToken(static_cast<std::size_t>(walk.word - data), *walk.known, walk.hasParameter,
+                                          walk.parameter, walk.key);
+            forgetGroups();
+            if (!handleAction(*walk.known, token)) {
+                m_state.justOpened = false;
+                return false;
+            }
+            if (!goesOn())
+                return leave();
+            continue;
+        }
+        case WalkStop::Star: {
+            // \* right after '{': the group is read only when its first word is one this reader
+            // knows as a destination, and skipped whole otherwise. Anything but a word after it is
+            // the tokens' to decide, and elsewhere it is the tokens' too.
+            const unsigned char *at = position();
+            if (!justOpenedAt(at)) {
+                m_state.justOpened = false;
+                return true;
+            }
+            at += 2;
+            while (at < end && (*at == '\r' || *at == '\n'))
+                ++at;
+            if (end - at < 2 || at[0] != '\\' || !(BYTE_CLASSES.kind[at[1]] & ByteClasses::Letter)) {
+                m_state.ignorable = true;
+                m_state.justOpened = false;
+                m_tokenizer.setPosition(m_tokenizer.position() + 2);
+                return true;
+            }
+            forgetGroups();
+            const Token token = m_tokenizer.wordAt(static_cast<std::size_t>(at - data));
+            const Word *destination = WORD_INDEX.find(token);
+            if (!(destination && destination->kind == WordKind::Group ? handleAction(*destination, token) : skipGroup(0))) {
+                m_state.justOpened = false;
+                return false;
+            }
+            if (!goesOn())
+                return leave();
+            continue;
+        }
+        }
     }
-    m_state.justOpened = opened;
-    m_tokenizer.setPosition(p);
-    return true;
 }
-
 
 } // namespace rtf::detail

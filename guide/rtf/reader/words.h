@@ -505,16 +505,19 @@ inline constexpr Word WORDS[] = {
 };
 
 // The table as an open-addressing hash: a lookup hashes the name once and compares it with one
-// entry, or a few when names collide.
+// entry, or a few when names collide. Names of up to eight letters, nearly all that documents use,
+// are compared as one number, their wordKey().
 struct WordIndex {
     static constexpr std::size_t SLOTS = 2048;   // a power of two, four to eight times the words
     std::array<std::int16_t, SLOTS> slots{};
     std::array<std::uint32_t, SLOTS> hashes{};   // the full hash of the word in each slot
+    std::array<std::uint64_t, SLOTS> keys{};     // its wordKey(); 0 for longer names and free slots
 
     constexpr WordIndex()
     {
         slots.fill(-1);
         hashes.fill(0);
+        keys.fill(0);
         for (std::size_t i = 0; i < std::size(WORDS); ++i) {
             const std::uint32_t hash = wordHash(WORDS[i].name);
             std::size_t slot = hash & (SLOTS - 1);
@@ -522,6 +525,28 @@ struct WordIndex {
                 slot = (slot + 1) & (SLOTS - 1);
             slots[slot] = static_cast<std::int16_t>(i);
             hashes[slot] = hash;
+            keys[slot] = wordKey(WORDS[i].name);
+        }
+    }
+
+    // The word a control word token names, or nullptr.
+    RTF_ALWAYS_INLINE const Word *find(const Token &token) const
+    {
+        if (token.overlong)
+            return nullptr;
+        if (token.key == 0)
+            return find(token.text, token.hash);
+        return findKey(token.key, token.hash);
+    }
+
+    // The word of up to eight letters whose wordKey() is `key` and wordHash() `hash`, or nullptr.
+    RTF_ALWAYS_INLINE const Word *findKey(std::uint64_t key, std::uint32_t hash) const
+    {
+        for (std::size_t slot = hash & (SLOTS - 1);; slot = (slot + 1) & (SLOTS - 1)) {
+            if (keys[slot] == key)
+                return &WORDS[slots[slot]];
+            if (slots[slot] < 0)
+                return nullptr;
         }
     }
 

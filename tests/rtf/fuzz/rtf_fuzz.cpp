@@ -1,11 +1,13 @@
 // Fuzz target: any bytes through the RTF reader, with a handler that checks what every event promises
 // (valid UTF-8 text, runs never empty, offsets within the input), and with the plain-text handler
-// with the text scan, token by token and in parts read by several threads, which must all agree.
+// with the text scan (both ways it finds the bytes it looks at), token by token and in parts read by
+// several threads, which must all agree.
 #include "rtfplaintext.h"
 #include "rtfreader.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -147,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (checked.offset > size)
         std::abort();
 
-    // The same document read token by token must give the same text and the same result.
+    // The same document read token by token, and with the portable text scan, must give the same
+    // text and the same result.
     rtf::PlainTextHandler scanned;
     const rtf::Result scanResult = rtf::read(input, scanned);
     rtf::PlainTextHandler tokens;
@@ -157,6 +160,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (tokenResult.status != scanResult.status || tokenResult.offset != scanResult.offset
         || tokens.text() != scanned.text())
         std::abort();
+    rtf::PlainTextHandler portable;
+    const rtf::Result portableResult = rtf::read(input, portable, rtf::ReadOptions{.wideScan = false});
+    if (portableResult.status != scanResult.status || portableResult.offset != scanResult.offset || portable.text() != scanned.text())
+        std::abort();
+
+    // The scan leaves the last bytes before the input's end to the tokens: with line ends after
+    // the input, the scan reads all of it, both ways, and the tokens must agree with it there too.
+    const std::string roomy = std::string(input) + std::string(80, '\n');
+    rtf::PlainTextHandler roomyTokens;
+    const rtf::Result roomyTokenResult = rtf::read(roomy, roomyTokens, rtf::ReadOptions{.textScan = false});
+    for (const bool wide : {true, false}) {
+        rtf::PlainTextHandler roomyScanned;
+        const rtf::Result roomyResult = rtf::read(roomy, roomyScanned, rtf::ReadOptions{.wideScan = wide});
+        if (roomyResult.status != roomyTokenResult.status || roomyResult.offset != roomyTokenResult.offset
+            || roomyScanned.text() != roomyTokens.text())
+            std::abort();
+    }
 
     // And read in parts of a few bytes each, most of them begun from a guessed state, saying how
     // far it has got only forwards and within the input.
