@@ -2,6 +2,7 @@
 // at the metafile's own size; checks what the player promises (a null image, or one of the size
 // asked in ARGB32). The EMF files of tests/data/rtf/pictures are seeds.
 #include "emfplayer.h"
+#include "qt_fuzz_setup.h"
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -20,21 +21,6 @@ void check(bool condition)
 }
 
 } // namespace
-
-// Fontconfig loses some of what it allocates while it loads its configuration, the first time Qt
-// looks for a font; those blocks are not this input's leaks.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-// Text needs fonts, and fonts an application: one for the whole run, on the offscreen platform.
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t length)
 {

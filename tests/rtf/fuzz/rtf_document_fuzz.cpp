@@ -8,6 +8,7 @@
 #include "rtfreader.h"
 #include "rtfunits.h"
 #include "tables.h"
+#include "qt_fuzz_setup.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -66,21 +67,6 @@ void checkFrame(const QTextDocument &document, const QTextFrame *frame, int tabl
 }
 
 } // namespace
-
-// Fontconfig loses some of what it allocates while it loads its configuration, the first time Qt
-// looks for a font. The leak check after an input looks at the whole heap, so those blocks would
-// be taken for that input's: what fontconfig itself allocates is not counted.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
