@@ -321,6 +321,10 @@ const BrokenCase BROKEN_CASES[] = {
     {"ThousandsOfCells", "{\\rtf1\\trowd" + repeated("\\cellx100", 1500) + "\\intbl" + repeated(" x\\cell", 1200) + "\\row}",
      std::vector<std::string>(1200, "x")},
     {"MoreCellsThanDefined", "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell b\\cell c\\cell\\row}", {"a", "b", "c"}},
+    // Found by the builder's fuzz target: a column added beside a cell that spans rows made Qt's
+    // table never finish; the extra cell's text goes into the row's last cell.
+    {"MoreCellsThanDefinedBesideACellSpanningRows",
+     "{\\rtf1\\cellx\\row\\trowd\\clvmrg\\cellx\\row a\\cell b\\cell c}", {"a", "b", "c"}},
     {"DeepNesting", "{\\rtf1\\pard\\intbl\\itap200 hondo\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\pard fin\\par}", {"hondo", "fin"}},
     {"NestedRowWithoutCell", "{\\rtf1\\trowd\\cellx2000\\intbl a{\\*\\nesttableprops\\nestrow}\\cell\\row b\\par}", {"a", "b"}},
     {"RowWithoutRowMark", "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\pard fuera\\par}", {"a", "b", "fuera"}},

@@ -112,6 +112,17 @@ QTextTableFormat plainTableFormat()
     return format;
 }
 
+// Whether a cell of the table's last column spans rows.
+bool spansRowsAtItsEnd(QTextTable *table)
+{
+    const int last = table->columns() - 1;
+    for (int r = 0; r < table->rows(); ++r) {
+        if (table->cellAt(r, last).rowSpan() > 1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The edges of a row's cells, from its left edge on, each at least MIN_CELL_WIDTH past the one
@@ -391,7 +402,11 @@ TableBuilder::Move TableBuilder::enterCell(Level &level, int cell)
         if (current.isValid() && current.row() != level.row)
             column = current.column() + current.columnSpan();
     }
-    if (column >= table->columns()) {
+    if (column >= table->columns() && spansRowsAtItsEnd(table)) {
+        // Qt's table never finishes a format change in a column appended beside a cell that spans
+        // rows: a cell beyond the row's own goes into its last one instead.
+        column = table->columns() - 1;
+    } else if (column >= table->columns()) {
         table->appendColumns(column - table->columns() + 1);
         if (!level.edges.empty()) {
             const int width = level.edges.size() > 1 ? level.edges.back() - level.edges[level.edges.size() - 2] : 1440;
