@@ -7,7 +7,6 @@
 
 JOBS         ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
-FUZZ_BUILDER ?= 1
 CTEST_FLAGS  := --output-on-failure --timeout 300 -j $(JOBS)
 DEB_DIR      := build/deb
 
@@ -49,10 +48,7 @@ test-mingw:
 	cmake --build build/mingw -j $(JOBS)
 	ctest --test-dir build/mingw $(CTEST_FLAGS)
 
-# The test run's short fuzz run leaves out the Qt builder's target: Qt's table layout still has
-# inputs on which it never ends (see tests/rtf/run-fuzz), which a short run would meet by chance.
-fuzz-smoke:
-	@$(MAKE) --no-print-directory fuzz FUZZ_BUILDER=0
+fuzz-smoke: fuzz
 
 # A longer run: make fuzz FUZZ_SECONDS=3600. The sanitizers name the functions in a finding's stack
 # only through llvm-symbolizer, which they are pointed at when it is installed.
@@ -62,7 +58,7 @@ fuzz:
 	sym=$${ASAN_SYMBOLIZER_PATH:-$$(command -v llvm-symbolizer || true)}; \
 	if [ -n "$$sym" ]; then export ASAN_SYMBOLIZER_PATH="$$sym"; \
 	else echo "fuzz: no llvm-symbolizer; a finding's stack will show addresses only"; fi; \
-	FUZZ_BUILDER=$(FUZZ_BUILDER) tests/rtf/run-fuzz build/fuzz $(FUZZ_SECONDS)
+	tests/rtf/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 bench:
 	cmake --preset bench

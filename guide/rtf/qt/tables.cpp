@@ -112,6 +112,24 @@ QTextTableFormat plainTableFormat()
     return format;
 }
 
+// Merges the rectangle of cells into one, unless a merged cell already in it reaches out of it:
+// Qt's table cannot hold cells that overlap in part, and writes past its own arrays when asked to
+// merge such. Damaged merges in a document then stay apart.
+void mergeWhole(QTextTable *table, int row, int column, int rows, int columns)
+{
+    if (row < 0 || column < 0 || rows < 1 || columns < 1 || row + rows > table->rows() || column + columns > table->columns())
+        return;
+    for (int r = row; r < row + rows; ++r) {
+        for (int c = column; c < column + columns; ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() < row || cell.column() < column || cell.row() + cell.rowSpan() > row + rows
+                || cell.column() + cell.columnSpan() > column + columns)
+                return;
+        }
+    }
+    table->mergeCells(row, column, rows, columns);
+}
+
 // Whether a cell of the table's last column spans rows.
 bool spansRowsAtItsEnd(QTextTable *table)
 {
@@ -162,7 +180,7 @@ int TableBuilder::edgeColumn(Level &level, int edge)
         for (int r = 0; r < table->rows(); ++r) {
             const QTextTableCell cell = table->cellAt(r, at - 1);
             if (cell.row() == r && cell.column() + cell.columnSpan() == at)
-                table->mergeCells(r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+                mergeWhole(table, r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
         }
     }
     return at;
@@ -202,11 +220,11 @@ void TableBuilder::placeRow(Level &level, const rtf::RowDefinition &row)
         for (std::size_t i = k; i <= last; ++i)
             level.placements[i] = {first, i != k};
         if (end - first > 1 && end <= table->columns())
-            table->mergeCells(level.row, first, 1, end - first);
+            mergeWhole(table, level.row, first, 1, end - first);
         if (row.cells[k].vertical == rtf::CellMerge::Continue && level.row > 0) {
             const QTextTableCell above = table->cellAt(level.row - 1, first);
             if (above.isValid() && above.column() == first) {
-                table->mergeCells(above.row(), first, level.row - above.row() + 1, std::max(above.columnSpan(), end - first));
+                mergeWhole(table, above.row(), first, level.row - above.row() + 1, std::max(above.columnSpan(), end - first));
                 for (std::size_t i = k; i <= last; ++i)
                     level.placements[i].joined = true;
             }
