@@ -62,6 +62,8 @@ constexpr double MAX_TEXT_PIXELS = 2.0 * MAX_SIDE;
 constexpr double REGION_LIMIT = 2;
 // Dash entries of a user-styled pen that are used; Qt wants an even number of them.
 constexpr std::uint32_t MAX_DASHES = 16;
+// The most dashes one outline is drawn with; a longer one is drawn solid (see draw()).
+constexpr double MAX_DASHES_DRAWN = 20000;
 // A dashed pen wider than this on the image, in pixels, is drawn solid: Qt's dasher takes seconds
 // over each dash of a pen hundreds of pixels wide on a tight curve, and at such widths the gaps of
 // a real drawing's dashes have closed up anyway.
@@ -713,8 +715,22 @@ void Player::draw(QPainterPath path, bool fill, bool stroke)
     const QTransform t = transform();
     if (!usable(t) || path.isEmpty())
         return;
-    const QPen pen = stroke ? qtPen(t) : QPen(Qt::NoPen);
+    QPen pen = stroke ? qtPen(t) : QPen(Qt::NoPen);
     QBrush brush = fill ? qtBrush() : QBrush(Qt::NoBrush);
+    // Qt's dasher walks every dash of the whole path, on the image or not: a long path in short
+    // dashes (a damaged mapping makes either) would take minutes, so it is drawn solid past a bound.
+    if (pen.style() != Qt::SolidLine && pen.style() != Qt::NoPen) {
+        const qreal scale = std::sqrt(std::abs(t.determinant()));
+        const qreal unit = std::max<qreal>(pen.isCosmetic() ? pen.widthF() : pen.widthF() * scale, 0.01);
+        qreal period = 0;
+        for (const qreal d : pen.dashPattern())
+            period += d;
+        const qreal stretch = std::max(std::hypot(t.m11(), t.m12()), std::hypot(t.m21(), t.m22()));
+        // Written so that a length or stretch that is not a number counts as too many dashes.
+        const qreal dashes = path.controlPointRect().width() + path.controlPointRect().height() + path.length();
+        if (!(period > 0) || !(dashes * stretch / (period * unit) <= MAX_DASHES_DRAWN))
+            pen.setStyle(Qt::SolidLine);
+    }
     if (pen.style() == Qt::NoPen && brush.style() == Qt::NoBrush)
         return;
     const double margin = pen.style() == Qt::NoPen ? 0 : (pen.isCosmetic() ? pen.widthF() : pen.widthF() * std::sqrt(std::abs(t.determinant())));
