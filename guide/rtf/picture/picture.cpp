@@ -2,6 +2,7 @@
 // the bitmaps that Windows metafiles (WMF, EMF, EMF+) carry taken out of their records. Every read
 // goes through the bounds checks at the top of this file; nothing here trusts a length in the data.
 #include "rtfpicture.h"
+#include "rtfunits.h"
 
 #include "bytes.h"
 
@@ -26,7 +27,6 @@ constexpr std::int64_t MAX_PIXELS = std::int64_t{1} << 26;
 constexpr std::int64_t MAX_RLE_PIXELS_PER_BYTE = 1024;
 // Twips a display size may reach: about 18 metres, far beyond any page, small enough for int sums.
 constexpr std::int64_t MAX_TWIPS = 1 << 24;
-constexpr int TWIPS_PER_PIXEL = 15;   // 1440 twips per inch at 96 pixels per inch
 
 // ---- Bounds-checked little- and big-endian reads
 
