@@ -132,6 +132,9 @@ bool Reader::skipForUnicode(Token &token, bool &consumed)
     }
     case TokenKind::HexByte:
     case TokenKind::ControlSymbol:
+        // A cut escape is reported at its backslash here as everywhere, fallback or not.
+        if (token.truncated)
+            return fail(Status::Truncated, token.offset);
         --m_state.pendingSkip;
         return true;
     case TokenKind::ControlWord:
