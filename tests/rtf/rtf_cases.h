@@ -116,6 +116,8 @@ inline const TextCase DOUBLE_BYTE_CASES[] = {
     // 0x83 0x7B, マ 0x83 0x7D, ソ 0x83 0x5C. An escape after a raw lead may still be its trail.
     {"RawTrailsThatAreBracesAndBackslashes", "{\\rtf1\\ansi\\ansicpg932 \x83{\x83}\x83\\\x83t \x95\\a{\\b \x83}}\x95\\\\\\par x}",
      "ボマソフ 表aマ表\nx\n"},
+    // Not where a handler that wants links reads what another passes over: a field's instruction.
+    {"RawLeadInAFieldInstructionTakesNoBrace", "{\\rtf1{\\field{\\fldinst{{{}}{\\fonttbl{\\f\\fcharset134\xde}}}}{\\fldrslt x}}}", "x\n"},
     {"RawLeadBeforeABraceItCannotPairWith", "{\\rtf1\\ansi\\ansicpg932 a{\xfc}b}", "a\xef\xbf\xbd" "b\n"},
     // Word writes a trail byte in the ASCII range as the character: テスト is \'83e\'83X\'83g.
     {"TrailAsAPlainCharacter", JAPANESE_FONT + "\\'83e\\'83X\\'83g}", "テスト\n"},

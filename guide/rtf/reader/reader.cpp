@@ -128,9 +128,11 @@ RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
         if (m_state.group.destination == Destination::Text && !reachContentDepth())
             return false;
         textBytes(token.text);
-        // Only where every handler reads the text alike: a field's instruction, say, is read by one
-        // that wants links and passed over by counting braces by another.
-        if (m_state.leadByte && (m_state.group.destination == Destination::Text || m_state.group.destination == Destination::FontTable)) [[unlikely]]
+        // Only in the body's text outside fields' instructions and shapes, which every handler reads
+        // alike: an instruction (with all it holds) is read by a handler that wants links and passed
+        // over by counting braces by another, and so is a shape's text box by wanting pictures.
+        if (m_state.leadByte && m_state.group.destination == Destination::Text && m_state.shapeDepth == 0
+            && std::none_of(m_state.marked.begin(), m_state.marked.end(), [](const MarkedGroup &g) { return g.role == MarkedGroup::Role::Instruction; })) [[unlikely]]
             takeRawTrail();
         return m_result.status == Status::Ok;
     case TokenKind::End:
