@@ -543,6 +543,7 @@ inline const ErrorCase ERROR_CASES[] = {
     {"PictureBinaryPastTheEnd", "{\\rtf1 a{\\pict\\pngblip\\bin100 xyz}", rtf::Status::Truncated, 34, "a\n"},
     // A cut escape where a \\u's fallback is being skipped is reported at its backslash too.
     {"CutEscapeInAUnicodeFallback", "{\\rtf1 a\\u233\\", rtf::Status::Truncated, 13, "a\xc3\xa9\n"},
+    {"CutEscapeInAUnicodeFallbackGroup", "{\\rtf1 a\\u233{\\", rtf::Status::Truncated, 14, "a\xc3\xa9\n"},
     {"CutAfterADoubleByteLead", "{\\rtf1\\ansicpg932 a\\'93", rtf::Status::Truncated, 23, "a\xef\xbf\xbd\n"},
 };
 // Forms that Word, WordPad and converters write, each once read wrong.

@@ -154,8 +154,8 @@ bool Reader::skipForUnicode(Token &token, bool &consumed)
             } else if (inner.kind == TokenKind::ControlWord && inner.text == "bin") {
                 if (!skipBinary(inner))
                     return false;
-            } else if (inner.kind == TokenKind::End) {
-                return fail(Status::Truncated, inner.offset);
+            } else if (inner.kind == TokenKind::End || inner.truncated) {
+                return fail(Status::Truncated, inner.offset);   // a cut escape at its backslash
             }
         }
     }
