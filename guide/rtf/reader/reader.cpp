@@ -147,8 +147,13 @@ bool Reader::readUntil(std::size_t limit)
     for (;;) {
         if (m_tokenizer.position() >= limit)
             return true;
-        if (m_options.textScan && !m_state.lists.itemPending && scanApplies() && (!scanText() || m_state.stack.empty()))
-            return false;
+        if (m_options.textScan && !m_state.lists.itemPending && scanApplies()) {
+            if (!scanText() || m_state.stack.empty())
+                return false;
+            // The scan stops at the limit; a token read here could run far past it.
+            if (m_tokenizer.position() >= limit)
+                return true;
+        }
         if (m_run.size >= RUN_LIMIT && !flushText())
             return false;
         Token token = m_tokenizer.next();

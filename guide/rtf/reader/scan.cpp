@@ -16,7 +16,7 @@ namespace {
 
 // What a step of the walk may read beyond where it begins: a block of the first stage, a run of
 // text copied 64 bytes at a time, a word with its parameter, its space and a fallback. Steps begin
-// at least this far from the input's end and the limit of readUntil(); the tokens read the rest.
+// at least this far from the input's end; the tokens read the rest.
 constexpr std::size_t SCAN_ROOM = 64;
 
 // The first stage the way every processor has it.
@@ -171,7 +171,9 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                 break;
             }
             // Stored 32 bytes at a time: the run has the slack for them.
-            const unsigned char *q = ahead != 0 ? p + std::countr_zero(ahead) : base + 64;
+            // Text ends at the limit, wherever the walk began: readers that meet there from
+            // different places stop at the same byte.
+            const unsigned char *q = std::min(ahead != 0 ? p + std::countr_zero(ahead) : base + 64, m_walk.stop);
             std::memcpy(dst, p, 32);
             if (q - p > 32)
                 std::memcpy(dst + 32, p + 32, 32);
@@ -461,8 +463,9 @@ bool Reader::scanText()
     walk.opened = nullptr;
     walk.began = position();
     walk.openedBefore = m_state.justOpened;
-    const std::size_t until = std::min(input.size(), m_limit);
-    walk.stop = data + (until > SCAN_ROOM ? until - SCAN_ROOM : 0);
+    // Steps begin before the limit, and may end past it, as a token there would; near the input's
+    // end they leave room for what they read ahead, and the tokens read the rest.
+    walk.stop = data + std::min(m_limit, input.size() > SCAN_ROOM ? input.size() - SCAN_ROOM : 0);
     walk.base = position();
     if (walk.base < walk.stop) {
 #ifdef RTF_HAVE_AVX2
