@@ -297,12 +297,6 @@ bool Reader::breakWord(Action action)
             return false;
         m_state.paragraphOpen = true;
         return goOnAfter(m_handler->lineBreak(runProperties()));
-    case Action::Tab:
-        if (!enterContent())
-            return false;
-        replaceUnfinishedCharacter();
-        codePoint('\t');
-        return true;
     default:
         return true;
     }
@@ -386,7 +380,6 @@ bool Reader::handleAction(const Word &word, const Token &token)
         return shapeLayout(word, token);
     case Action::Par:
     case Action::Line:
-    case Action::Tab:
         return breakWord(word.action);
     case Action::NestedCell:
     case Action::NestedRow:

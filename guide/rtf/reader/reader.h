@@ -102,9 +102,10 @@ inline constexpr int MAX_TABLE_NESTING = 32;
 // Text is handed to the handler at least every this many bytes, so that a long document in one
 // format never sits in memory twice.
 inline constexpr std::size_t RUN_LIMIT = 64 * 1024;
-// The run's room beyond RUN_LIMIT: one character, or one block of the text scan's stores, whatever
-// their length.
-inline constexpr std::size_t RUN_SLACK = 128;
+// The run's room beyond RUN_LIMIT: what the text scan may write from one block of its first stage,
+// which it asks about the limit only once per block (64 steps of up to four bytes, text up to the
+// block's end, and the overhang of its wide stores), or one character.
+inline constexpr std::size_t RUN_SLACK = 512;
 // How far a reader goes between telling how much of the input it has passed.
 inline constexpr std::size_t PASSED_STEP = 256 * 1024;
 // \ucN larger than this would only skip up to the group's end anyway.

@@ -135,6 +135,9 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
     const std::uint32_t *bytes = m_walk.bytes;
     bool settled = m_walk.settled;
     char *dst = m_run.data() + m_run.size;
+    // Locals, not members: the stores into the run could otherwise change them for the compiler.
+    const unsigned char *const stop = m_walk.stop;
+    char *const runLimit = m_run.data() + RUN_LIMIT;
     // prepareRun(), of which only a handler that wants the properties, or an empty run, needs more
     // than the flag; startRun() is left to the caller (true) only where it hands on the run.
     const auto runNeedsStart = [&]() RTF_ALWAYS_INLINE_LAMBDA {
@@ -149,12 +152,19 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
         m_runProps = props;
         return false;
     };
-    WalkStop stop = WalkStop::Tokens;
+    WalkStop why = WalkStop::Tokens;
+    // The run's limit is asked about once per block: what one block's steps write fits in the slack.
+    if (dst > runLimit)
+        why = WalkStop::Flush;
 
-    for (;;) {
-        if (p >= m_walk.stop)
+    while (why == WalkStop::Tokens) {
+        if (p >= stop)
             break;
         if (static_cast<std::size_t>(p - base) >= 64) {
+            if (dst > runLimit) {
+                why = WalkStop::Flush;
+                break;
+            }
             base = p;   // the first stage, as the walk needs it
             mask = blocks.look(p);
         }
@@ -163,17 +173,13 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
             // Plain printable ASCII up to the next byte that needs a look, or the block's end; a run
             // that goes on is taken up again at the top.
             if (!settled) {
-                stop = WalkStop::SlowText;
-                break;
-            }
-            if (dst > m_run.data() + RUN_LIMIT) {
-                stop = WalkStop::Flush;
+                why = WalkStop::SlowText;
                 break;
             }
             // Stored 32 bytes at a time: the run has the slack for them.
             // Text ends at the limit, wherever the walk began: readers that meet there from
             // different places stop at the same byte.
-            const unsigned char *q = std::min(ahead != 0 ? p + std::countr_zero(ahead) : base + 64, m_walk.stop);
+            const unsigned char *q = std::min(ahead != 0 ? p + std::countr_zero(ahead) : base + 64, stop);
             std::memcpy(dst, p, 32);
             if (q - p > 32)
                 std::memcpy(dst + 32, p + 32, 32);
@@ -192,9 +198,9 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                     break;   // no escape: the tokens' to read
                 p += 4;
                 const auto b = static_cast<unsigned char>(high * 16 + low);
-                if (!bytes || dst > m_run.data() + RUN_LIMIT) {
+                if (!bytes) {
                     m_walk.byte = b;
-                    stop = WalkStop::Byte;
+                    why = WalkStop::Byte;
                     break;
                 }
                 const std::uint32_t entry = bytes[b];
@@ -228,10 +234,9 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                             at += count;
                             p = at + (*at == ' ');   // one space is the word's delimiter and belongs to it
                             const std::int32_t point = value < 0 ? value + 65536 : value;
-                            if (point < 0x20 || point == 0x7F || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF
-                                || dst > m_run.data() + RUN_LIMIT) {
+                            if (point < 0x20 || point == 0x7F || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
                                 m_walk.parameter = value;
-                                stop = WalkStop::Unicode;
+                                why = WalkStop::Unicode;
                                 break;
                             }
                             dst += writeUtf8(dst, static_cast<char32_t>(point));
@@ -252,11 +257,29 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                     const unsigned first = length + negative;
                     const auto count = static_cast<unsigned>(std::countr_zero(~digits >> first));
                     if (length > 8 || first + count >= 16 || count > 8) {
-                        stop = WalkStop::Word;
+                        why = WalkStop::Word;
                         break;
                     }
                     const std::uint64_t key = wide::load8(name) & LOW_BYTES[length];
                     const Word *const found = WORD_INDEX.findKey(key, wordHashOf(key, 0, length, {}));
+                    p = name + first + count;
+                    p += *p == ' ';   // one space is the word's delimiter and belongs to it
+                    if (!found) {
+                        // Unknown words leave the scan's state as it was: only the run may need
+                        // preparing again. Their parameter is never read.
+                        if (m_state.charsChanged && runNeedsStart()) {
+                            why = WalkStop::StartRun;
+                            break;
+                        }
+                        continue;
+                    }
+                    if (found->action == Action::Character && settled) {
+                        // A character by name (\tab, \endash, \rquote) in settled text, as its
+                        // step would write it: no control character, nothing half read.
+                        dst += writeUtf8(dst, static_cast<char32_t>(found->value));
+                        m_state.paragraphOpen = true;
+                        continue;
+                    }
                     // One digit (\f1, \b0) is the most common parameter; eight digits stay below
                     // 10^8, far inside 32 bits: nothing to saturate.
                     std::int32_t value = 0;
@@ -265,36 +288,25 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                     else if (count > 1)
                         value = static_cast<std::int32_t>(wide::digitsValue(wide::load8(name + first), count));
                     value = negative ? -value : value;
-                    p = name + first + count;
-                    p += *p == ' ';   // one space is the word's delimiter and belongs to it
-                    if (!found) {
-                        // Unknown words leave the scan's state as it was: only the run may need
-                        // preparing again.
-                        if (m_state.charsChanged && runNeedsStart()) {
-                            stop = WalkStop::StartRun;
-                            break;
-                        }
-                        continue;
-                    }
                     if (setFormatting(found->action, count > 0, value)) {
                         // Those that change only how characters look leave the rest as it was. The
                         // others may have changed the page, the visibility or the rows: what
                         // scanApplies() asks after them, with the page the cached one.
                         if (found->kind != WordKind::Look) {
                             if (!pageCached() || !m_cachedPageScans || m_state.group.hidden) {
-                                stop = WalkStop::Formatted;
+                                why = WalkStop::Formatted;
                                 break;
                             }
                             settled = contentSettled();
                             bytes = tableIf(settled, m_cachedPage, m_cachedUtf8);
                             if (m_state.charsChanged && runNeedsStart()) {
-                                stop = WalkStop::StartRun;
+                                why = WalkStop::StartRun;
                                 break;
                             }
                             continue;
                         }
                         if (runNeedsStart()) {
-                            stop = WalkStop::StartRun;
+                            why = WalkStop::StartRun;
                             break;
                         }
                         continue;
@@ -303,21 +315,21 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                     m_walk.hasParameter = count > 0;
                     m_walk.parameter = value;
                     m_walk.key = key;
-                    stop = WalkStop::Action;
+                    why = WalkStop::Action;
                     break;
                 }
 #endif
-                stop = WalkStop::Word;
+                why = WalkStop::Word;
                 break;
             }
             if (next == '*') {
-                stop = WalkStop::Star;
+                why = WalkStop::Star;
                 break;
             }
             if (next == '\\' || next == '{' || next == '}') {
                 p += 2;
                 m_walk.byte = next;
-                stop = WalkStop::Escape;
+                why = WalkStop::Escape;
                 break;
             }
             break;   // other control symbols
@@ -335,20 +347,20 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                 break;   // the document's own group ends by the tokens
             ++p;
             if (m_walk.ownGroups == 0) {
-                stop = WalkStop::Close;
+                why = WalkStop::Close;
                 break;
             }
             // Opened here as a copy of body text, and marked by no word since.
             --m_walk.ownGroups;
             closePlainGroup();
             if (!pageCached()) {
-                stop = WalkStop::PageLookUp;
+                why = WalkStop::PageLookUp;
                 break;
             }
             settled = contentSettled();
             bytes = tableIf(settled, m_cachedPage, m_cachedUtf8);
             if (runNeedsStart()) {   // its properties went with it
-                stop = WalkStop::StartRun;
+                why = WalkStop::StartRun;
                 break;
             }
             continue;
@@ -356,9 +368,9 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
         ++p;
         if (c == '\r' || c == '\n')
             continue;
-        if (!bytes || dst > m_run.data() + RUN_LIMIT) {   // 8-bit text and control bytes
+        if (!bytes) {   // 8-bit text and control bytes
             m_walk.byte = c;
-            stop = WalkStop::Byte;
+            why = WalkStop::Byte;
             break;
         }
         const std::uint32_t entry = bytes[c];
@@ -373,7 +385,7 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
     m_walk.bytes = bytes;
     m_walk.settled = settled;
     m_run.size = static_cast<std::size_t>(dst - m_run.data());
-    return stop;
+    return why;
 }
 
 Reader::WalkStop Reader::walkPortable()

@@ -61,7 +61,7 @@ enum class Action : std::uint8_t {
     // breaks, and the rows of tables: their ends, their definition's words (value of RowProperty:
     // a RowProperty; of BorderSide: the BorderTarget; of BorderProperty: a BorderWord; of RowPadding
     // and CellPadding: the side, top-left-bottom-right)
-    Par, Line, Tab, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow, NestTableProps,
+    Par, Line, RowDefinition, CellBoundary, Cell, Row, NestedCell, NestedRow, NestTableProps,
     RowProperty, BorderSide, BorderProperty, RowPadding, CellPadding,
     // special characters and Unicode
     Character, Unicode, UnicodeSkip, Binary,
@@ -424,7 +424,7 @@ inline constexpr Word WORDS[] = {
     {"subject", Action::SkipDestination, WordKind::Group},
     {"super", Action::Super, WordKind::Look},
     {"sv", Action::ShapeValue, WordKind::Group},
-    {"tab", Action::Tab, WordKind::Step},
+    {"tab", Action::Character, WordKind::Step, '\t'},
     {"tb", Action::BarTab, WordKind::Step},
     {"tc", Action::SkipDestination, WordKind::Group},
     {"template", Action::SkipDestination, WordKind::Group},
