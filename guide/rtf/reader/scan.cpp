@@ -256,12 +256,23 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                     const bool negative = name[length] == '-' && ((digits >> (length + 1)) & 1);
                     const unsigned first = length + negative;
                     const auto count = static_cast<unsigned>(std::countr_zero(~digits >> first));
-                    if (length > 8 || first + count >= 16 || count > 8) {
+                    if (first + count >= 16 || count > 8) {   // fifteen letters at most
                         why = WalkStop::Word;
                         break;
                     }
-                    const std::uint64_t key = wide::load8(name) & LOW_BYTES[length];
-                    const Word *const found = WORD_INDEX.findKey(key, wordHashOf(key, 0, length, {}));
+                    // A name of up to eight letters is its own key; a longer one (Word writes many:
+                    // \wrapdefault, \nowidctlpar) is found by its hash and its letters.
+                    std::uint64_t key = wide::load8(name);
+                    const Word *found;
+                    if (length <= 8) {
+                        key &= LOW_BYTES[length];
+                        found = WORD_INDEX.findKey(key, wordHashOf(key, 0, length, {}));
+                    } else {
+                        const std::uint64_t high = wide::load8(name + 8) & LOW_BYTES[length - 8];
+                        found = WORD_INDEX.find(std::string_view(reinterpret_cast<const char *>(name), length),
+                                                wordHashOf(key, high, length, {}));
+                        key = 0;
+                    }
                     p = name + first + count;
                     p += *p == ' ';   // one space is the word's delimiter and belongs to it
                     if (!found) {
@@ -310,6 +321,10 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                             break;
                         }
                         continue;
+                    }
+                    if (key == 0) {
+                        why = WalkStop::Word;   // a step's token is made by the tokenizer
+                        break;
                     }
                     m_walk.known = found;
                     m_walk.hasParameter = count > 0;
