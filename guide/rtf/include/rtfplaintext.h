@@ -46,6 +46,8 @@ public:
 private:
     void write(std::string_view text);
     void newline();
+    // Whether a write has more to do than append: a note open, a cell's tab or space to come.
+    bool somethingPending() const { return m_note || m_afterNested || m_cellPending || m_cellParagraphPending; }
 
     std::string m_out;
     Sink m_sink = nullptr;

@@ -26,27 +26,36 @@ void PlainTextHandler::flush()
 
 void PlainTextHandler::write(std::string_view text)
 {
-    if (m_note) {
-        m_note->append(text);
-        return;
-    }
-    m_afterNested = false;
-    if (m_cellPending) {
-        m_cellPending = false;
-        m_out.push_back('\t');
-    }
-    if (m_cellParagraphPending) {
-        m_cellParagraphPending = false;
-        m_out.push_back(' ');
+    // Most writes come with nothing pending: one test for all of it.
+    if (somethingPending()) [[unlikely]] {
+        if (m_note) {
+            m_note->append(text);
+            return;
+        }
+        m_afterNested = false;
+        if (m_cellPending) {
+            m_cellPending = false;
+            m_out.push_back('\t');
+        }
+        if (m_cellParagraphPending) {
+            m_cellParagraphPending = false;
+            m_out.push_back(' ');
+        }
     }
     m_out.append(text);
-    if (m_sink && m_out.size() >= m_chunk)
+    if (m_out.size() >= m_chunk && m_sink)
         flush();
 }
 
 void PlainTextHandler::newline()
 {
-    write("\n");
+    if (somethingPending()) [[unlikely]] {
+        write("\n");
+    } else {
+        m_out.push_back('\n');   // one byte: cheaper than the general append
+        if (m_out.size() >= m_chunk && m_sink)
+            flush();
+    }
     m_lineOpen = false;
 }
 
