@@ -1,11 +1,12 @@
 // Writes RTF documents that are hard to read in parts: the state where a part starts is set far
 // from it, or the text sits inside one group that spans the document, or paragraphs and table cells
 // are so short that their events outweigh their bytes, or there is so little but plain text that
-// handing on what a helper read costs about as much as reading it. The benchmark reads them with
-// threads and with one, to show what reading in parts costs where it does not pay.
+// handing on what a helper read costs about as much as reading it, or all of it is on one line, as
+// some writers put a paragraph or a whole document. The benchmark reads them with threads and with
+// one, to show what reading in parts costs where it does not pay.
 // usage: rtf_bench_hard KIND MEGABYTES OUT.rtf
 //   KIND: wrapped, bold-from-middle, skip-count-toggles, one-skipped-group, tiny-table-cells, deep-groups,
-//         plain-prose
+//         plain-prose, one-line
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,8 @@ int main(int argc, char **argv)
     } else if (kind == "plain-prose") {
         fill(doc, "La dosis habitual se toma con agua, lejos de las comidas, y nunca junto con alcohol ni con "
                   "otros medicamentos que el prospecto desaconseje.\\par\r\n", size);
+    } else if (kind == "one-line") {
+        fill(doc, "La dosis habitual se toma con agua, lejos de las comidas, y nunca con alcohol. ", size);
     } else {
         std::fprintf(stderr, "rtf_bench_hard: unknown kind '%s'\n", argv[1]);
         return 1;

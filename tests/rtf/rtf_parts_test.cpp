@@ -441,6 +441,23 @@ TEST(PassedInput, IsNeverReadAgain)
         }
     }
 }
+
+// A body of one long line, as some writers put a whole paragraph or document: passing its text is
+// told as it goes, so that a caller lets go of it while the rest is read, not only at the end.
+TEST(PassedInput, IsToldAlongOneLongLine)
+{
+    const std::string input = PARTS_HEADER + repeat("La dosis habitual se toma con agua. ", 48 * 1024) + "}";
+    const Reading expected = readWith(input, {.threads = 1, .minPartSize = 61});
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        GuardedInput guarded(input);
+        const Reading reading = readWith(guarded.text(), {.threads = threads, .passed = guarded.passed()});
+        EXPECT_EQ(reading.events, expected.events);
+        EXPECT_EQ(reading.result.status, rtf::Status::Ok);
+        EXPECT_GE(guarded.closed(), input.size() / 2);
+        EXPECT_GE(guarded.calls(), 3u);   // not once, at the end
+    }
+}
 #endif
 
 } // namespace
