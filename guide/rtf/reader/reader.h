@@ -460,11 +460,8 @@ private:
         bool openedBefore = false;
         // the step's
         const unsigned char *word = nullptr;   // a word's backslash
-        const Word *known = nullptr;
-        std::int32_t parameter = 0;
-        bool hasParameter = false;
+        std::int32_t parameter = 0;            // \uN's
         unsigned char byte = 0;
-        std::uint64_t key = 0;                 // the word's wordKey()
     };
     Walk m_walk;
 };

@@ -92,13 +92,12 @@ enum class Reader::WalkStop : std::uint8_t {
     Byte,         // a byte of text, m_walk.byte, decoded the careful way
     Escape,       // \\ \{ \}: m_walk.byte, read the careful way
     StartRun,     // the run is to start anew
-    PageLookUp,   // a group closed into a font whose page is not the cached one
-    Close,        // a group this scan did not open closes
     Unicode,      // \uN, m_walk.parameter, the careful way
     Word,         // a control word at m_walk.word left to the tokenizer
-    Formatted,    // a formatting word that may have changed what the scan reads
-    Action,       // a control word at m_walk.word, m_walk.known, for handleAction()
+    Formatted,    // a formatting word that left a page the scan does not read, or hid the text
     Star,         // \* right after '{'
+    Left,         // a step taken in the walk left a state the scan does not read
+    Failed,       // a step taken in the walk ended reading
 };
 
 // Whether the last token before `at` opened a group: a '{' the walk opened, or the tokens' when
@@ -153,6 +152,37 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
         return false;
     };
     WalkStop why = WalkStop::Tokens;
+    // A step that calls out (a group's end, a word's action) is taken here, with what the walk
+    // keeps in registers handed over and taken back after it: it may move on in the input, hand on
+    // the run, or change anything in the state. False when the walk is to stop, for `why`.
+    const auto takeStep = [&](auto step) RTF_ALWAYS_INLINE_LAMBDA {
+        m_tokenizer.setPosition(static_cast<std::size_t>(p - data));
+        m_run.size = static_cast<std::size_t>(dst - m_run.data());
+        m_walk.ownGroups = 0;   // every group the walk opened is now the general steps' to close
+        m_walk.opened = nullptr;
+        m_walk.openedBefore = false;
+        const bool going = step();
+        p = data + m_tokenizer.position();
+        if (!going) {
+            dst = m_run.data() + m_run.size;
+            why = WalkStop::Failed;
+            return false;
+        }
+        if (!scanApplies() || m_state.lists.itemPending) {
+            dst = m_run.data() + m_run.size;
+            why = WalkStop::Left;
+            return false;
+        }
+        settled = contentSettled();
+        bytes = tableIf(settled, m_cachedPage, m_cachedUtf8);
+        if (m_state.charsChanged) {
+            m_state.charsChanged = false;
+            if (m_run.size == 0 || m_wantsCharProps)
+                startRun();
+        }
+        dst = m_run.data() + m_run.size;
+        return true;
+    };
     // The run's limit is asked about once per block: what one block's steps write fits in the slack.
     if (dst > runLimit)
         why = WalkStop::Flush;
@@ -304,7 +334,9 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                         // others may have changed the page, the visibility or the rows: what
                         // scanApplies() asks after them, with the page the cached one.
                         if (found->kind != WordKind::Look) {
-                            if (!pageCached() || !m_cachedPageScans || m_state.group.hidden) {
+                            if (!pageCached())
+                                codePage();
+                            if (!m_cachedPageScans || m_state.group.hidden) {
                                 why = WalkStop::Formatted;
                                 break;
                             }
@@ -326,12 +358,10 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                         why = WalkStop::Word;   // a step's token is made by the tokenizer
                         break;
                     }
-                    m_walk.known = found;
-                    m_walk.hasParameter = count > 0;
-                    m_walk.parameter = value;
-                    m_walk.key = key;
-                    why = WalkStop::Action;
-                    break;
+                    const Token token = wordToken(static_cast<std::size_t>(m_walk.word - data), *found, count > 0, value, key);
+                    if (!takeStep([&]() RTF_ALWAYS_INLINE_LAMBDA { return handleAction(*found, token); }))
+                        break;
+                    continue;
                 }
 #endif
                 why = WalkStop::Word;
@@ -362,16 +392,16 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                 break;   // the document's own group ends by the tokens
             ++p;
             if (m_walk.ownGroups == 0) {
-                why = WalkStop::Close;
-                break;
+                // A group the walk did not open: its end may close a field, a note or a table.
+                if (!takeStep([&]() RTF_ALWAYS_INLINE_LAMBDA { return closeGroup(); }))
+                    break;
+                continue;
             }
             // Opened here as a copy of body text, and marked by no word since.
             --m_walk.ownGroups;
             closePlainGroup();
-            if (!pageCached()) {
-                why = WalkStop::PageLookUp;
-                break;
-            }
+            if (!pageCached())
+                codePage();
             settled = contentSettled();
             bytes = tableIf(settled, m_cachedPage, m_cachedUtf8);
             if (runNeedsStart()) {   // its properties went with it
@@ -552,16 +582,6 @@ bool Reader::scanText()
         case WalkStop::StartRun:
             startRun();
             continue;
-        case WalkStop::PageLookUp:
-            codePage();
-            followState();
-            continue;
-        case WalkStop::Close:
-            if (!closeGroup())
-                return false;
-            if (!goesOn())
-                return leave();
-            continue;
         case WalkStop::Unicode: {
             if (m_run.size > RUN_LIMIT && !flushText())
                 return false;
@@ -606,18 +626,11 @@ bool Reader::scanText()
             if (!goesOn())
                 return leave();
             continue;
-        case WalkStop::Action: {
-            const Token token = wordToken(static_cast<std::size_t>(walk.word - data), *walk.known, walk.hasParameter,
-                                          walk.parameter, walk.key);
-            forgetGroups();
-            if (!handleAction(*walk.known, token)) {
-                m_state.justOpened = false;
-                return false;
-            }
-            if (!goesOn())
-                return leave();
-            continue;
-        }
+        case WalkStop::Left:
+            return leave();
+        case WalkStop::Failed:
+            m_state.justOpened = false;
+            return false;
         case WalkStop::Star: {
             // \* right after '{': the group is read only when its first word is one this reader
             // knows as a destination, and skipped whole otherwise. Anything but a word after it is
