@@ -343,8 +343,10 @@ TEST(WordTable, EveryWordReadsToTheEndAlikeInTheScanAndTheTokens)
     using rtf::detail::WordKind;
     for (const rtf::detail::Word &word : rtf::detail::WORDS) {
         const std::string name(word.name);
+        // Negative and eight-digit parameters, and a '-' that is text, after the longest names too.
         for (const std::string &input : {padded("{\\rtf1 a\\" + name + "1 b\\" + name + "0 c\\par}"),
-                                         padded("{\\rtf1 a{\\" + name + " b}c{\\*\\" + name + " d}e\\par}")}) {
+                                         padded("{\\rtf1 a{\\" + name + " b}c{\\*\\" + name + " d}e\\par}"),
+                                         padded("{\\rtf1 a\\" + name + "-5 b\\" + name + "12345678 c\\" + name + "-x\\par}")}) {
             RecordingHandler tokens;
             const rtf::Result b = rtf::read(input, tokens, rtf::ReadOptions{.textScan = false});
             for (const bool wide : {true, false}) {

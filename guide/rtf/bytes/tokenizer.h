@@ -181,7 +181,8 @@ RTF_ALWAYS_INLINE Token Tokenizer::wordAt(std::size_t offset)
                 token.key = length <= 8 ? low : 0;
                 token.text = std::string_view(m_input.data() + start, length);
                 const unsigned digits = classes.digits(bytes);
-                const bool negative = data[start + length] == '-' && ((digits >> (length + 1)) & 1);
+                // The digit after a '-' may be the seventeenth byte: asked of the byte itself.
+                const bool negative = data[start + length] == '-' && (BYTE_CLASSES.kind[data[start + length + 1]] & ByteClasses::Digit);
                 const std::size_t first = length + negative;
                 const auto count = static_cast<std::size_t>(std::countr_zero(~digits >> first));
                 if (first + count < 16 && count <= 8) {

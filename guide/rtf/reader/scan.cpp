@@ -39,7 +39,8 @@ constexpr std::uint64_t LOW_BYTES[9] = {0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0
 
 // The token of a control word the scan read itself, as the tokenizer makes it, for the steps that
 // look at it.
-RTF_NEVER_INLINE Token wordToken(std::size_t offset, const Word &word, bool hasParameter, std::int32_t parameter, std::uint64_t key)
+RTF_NEVER_INLINE Token wordToken(std::size_t offset, const Word &word, bool hasParameter, std::int32_t parameter, std::uint64_t key,
+                                 std::uint32_t hash)
 {
     Token token;
     token.kind = TokenKind::ControlWord;
@@ -48,7 +49,7 @@ RTF_NEVER_INLINE Token wordToken(std::size_t offset, const Word &word, bool hasP
     token.parameter = parameter;
     token.hasParameter = hasParameter;
     token.key = key;
-    token.hash = wordHashOf(key, 0, word.name.size(), {});
+    token.hash = hash;
     return token;
 }
 
@@ -282,11 +283,13 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                     const unsigned char *name = p + 1;
                     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(name));
                     const auto length = static_cast<unsigned>(std::countr_zero(~classes.letters(chunk)));   // at least one
-                    const unsigned digits = classes.digits(chunk);
-                    const bool negative = name[length] == '-' && ((digits >> (length + 1)) & 1);
+                    // Fifteen letters at most, and up to eight digits, which Word's \charrsid12345678
+                    // needs: they are classified sixteen at a time where they begin.
+                    const bool negative = name[length] == '-' && (BYTE_CLASSES.kind[name[length + 1]] & ByteClasses::Digit);
                     const unsigned first = length + negative;
-                    const auto count = static_cast<unsigned>(std::countr_zero(~digits >> first));
-                    if (first + count >= 16 || count > 8) {   // fifteen letters at most
+                    const auto count = static_cast<unsigned>(
+                        std::countr_zero(~classes.digits(_mm_loadu_si128(reinterpret_cast<const __m128i *>(name + first)))));
+                    if (length > 15 || count > 8) {
                         why = WalkStop::Word;
                         break;
                     }
@@ -294,14 +297,16 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                     // \wrapdefault, \nowidctlpar) is found by its hash and its letters.
                     std::uint64_t key = wide::load8(name);
                     const Word *found;
+                    std::uint32_t hash;
                     if (length <= 8) {
                         key &= LOW_BYTES[length];
-                        found = WORD_INDEX.findKey(key, wordHashOf(key, 0, length, {}));
+                        hash = wordHashOf(key, 0, length, {});
+                        found = WORD_INDEX.findKey(key, hash);
                     } else {
                         const std::uint64_t high = wide::load8(name + 8) & LOW_BYTES[length - 8];
-                        found = WORD_INDEX.find(std::string_view(reinterpret_cast<const char *>(name), length),
-                                                wordHashOf(key, high, length, {}));
-                        key = 0;
+                        hash = wordHashOf(key, high, length, {});
+                        found = WORD_INDEX.find(std::string_view(reinterpret_cast<const char *>(name), length), hash);
+                        key = 0;   // as the tokenizer gives it for a longer name
                     }
                     p = name + first + count;
                     p += *p == ' ';   // one space is the word's delimiter and belongs to it
@@ -354,11 +359,7 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                         }
                         continue;
                     }
-                    if (key == 0) {
-                        why = WalkStop::Word;   // a step's token is made by the tokenizer
-                        break;
-                    }
-                    const Token token = wordToken(static_cast<std::size_t>(m_walk.word - data), *found, count > 0, value, key);
+                    const Token token = wordToken(static_cast<std::size_t>(m_walk.word - data), *found, count > 0, value, key, hash);
                     if (!takeStep([&]() RTF_ALWAYS_INLINE_LAMBDA { return handleAction(*found, token); }))
                         break;
                     continue;
