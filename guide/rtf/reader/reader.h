@@ -102,9 +102,9 @@ inline constexpr int MAX_TABLE_NESTING = 32;
 // Text is handed to the handler at least every this many bytes, so that a long document in one
 // format never sits in memory twice.
 inline constexpr std::size_t RUN_LIMIT = 64 * 1024;
-// The run's room beyond RUN_LIMIT: what the text scan may write from one block of its first stage,
-// which it asks about the limit only once per block (64 steps of up to four bytes, text up to the
-// block's end, and the overhang of its wide stores), or one character.
+// The run's room beyond RUN_LIMIT: what the text scan may write between two looks at the limit,
+// which it takes at each block of its first stage and each backslash (a block's text, its other
+// bytes of up to four bytes each, and the overhang of its wide stores), or one character.
 inline constexpr std::size_t RUN_SLACK = 512;
 // How far a reader goes between telling how much of the input it has passed.
 inline constexpr std::size_t PASSED_STEP = 256 * 1024;

@@ -184,43 +184,22 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
         dst = m_run.data() + m_run.size;
         return true;
     };
-    // The run's limit is asked about once per block: what one block's steps write fits in the slack.
+    // The run's limit is asked about once per block and before each backslash: what is written
+    // between two of those fits in the slack.
     if (dst > runLimit)
         why = WalkStop::Flush;
 
     while (why == WalkStop::Tokens) {
         if (p >= stop)
             break;
-        if (static_cast<std::size_t>(p - base) >= 64) {
+        const unsigned char c = *p;
+        if (c == '\\') {
+            // Backslashes first: they need nothing of the first stage. What they write is bounded
+            // here, since they may follow one another without a block's end between them.
             if (dst > runLimit) {
                 why = WalkStop::Flush;
                 break;
             }
-            base = p;   // the first stage, as the walk needs it
-            mask = blocks.look(p);
-        }
-        const std::uint64_t ahead = mask >> (p - base);
-        if (!(ahead & 1)) {
-            // Plain printable ASCII up to the next byte that needs a look, or the block's end; a run
-            // that goes on is taken up again at the top.
-            if (!settled) {
-                why = WalkStop::SlowText;
-                break;
-            }
-            // Stored 32 bytes at a time: the run has the slack for them.
-            // Text ends at the limit, wherever the walk began: readers that meet there from
-            // different places stop at the same byte.
-            const unsigned char *q = std::min(ahead != 0 ? p + std::countr_zero(ahead) : base + 64, stop);
-            std::memcpy(dst, p, 32);
-            if (q - p > 32)
-                std::memcpy(dst + 32, p + 32, 32);
-            dst += q - p;
-            p = q;
-            m_state.paragraphOpen = true;
-            continue;
-        }
-        const unsigned char c = *p;
-        if (c == '\\') {
             const unsigned char next = p[1];
             if (next == '\'') {
                 const int high = BYTE_CLASSES.hex[p[2]];
@@ -379,6 +358,34 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                 break;
             }
             break;   // other control symbols
+        }
+        if (static_cast<std::size_t>(p - base) >= 64) {
+            if (dst > runLimit) {
+                why = WalkStop::Flush;
+                break;
+            }
+            base = p;   // the first stage, as the walk needs it
+            mask = blocks.look(p);
+        }
+        const std::uint64_t ahead = mask >> (p - base);
+        if (!(ahead & 1)) {
+            // Plain printable ASCII up to the next byte that needs a look, or the block's end; a run
+            // that goes on is taken up again at the top.
+            if (!settled) {
+                why = WalkStop::SlowText;
+                break;
+            }
+            // Stored 32 bytes at a time: the run has the slack for them.
+            // Text ends at the limit, wherever the walk began: readers that meet there from
+            // different places stop at the same byte.
+            const unsigned char *q = std::min(ahead != 0 ? p + std::countr_zero(ahead) : base + 64, stop);
+            std::memcpy(dst, p, 32);
+            if (q - p > 32)
+                std::memcpy(dst + 32, p + 32, 32);
+            dst += q - p;
+            p = q;
+            m_state.paragraphOpen = true;
+            continue;
         }
         if (c == '{') {
             if (m_state.stack.size() >= MAX_GROUP_DEPTH)
