@@ -244,7 +244,9 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
                             at += count;
                             p = at + (*at == ' ');   // one space is the word's delimiter and belongs to it
                             const std::int32_t point = value < 0 ? value + 65536 : value;
-                            if (point < 0x20 || point == 0x7F || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+                            // Letters of other scripts, nearly every \u, are one test: from U+0080 up to the surrogates.
+                            const bool plain = static_cast<std::uint32_t>(point - 0x80) < 0xD800 - 0x80;
+                            if (!plain && (point < 0x20 || point == 0x7F || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)) {
                                 m_walk.parameter = value;
                                 why = WalkStop::Unicode;
                                 break;
