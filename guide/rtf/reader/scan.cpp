@@ -117,10 +117,11 @@ bool Reader::justOpenedAt(const unsigned char *at) const
 
 // The text scan's inner loop, its second stage: reads plain text, \'hh, \uN with a one-character
 // fallback, braces and the formatting words straight from the bytes into the run and the state,
-// exactly as the token-by-token path would, and stops at anything that needs a call. It takes the
-// little it keeps from the members into locals, which stay in registers, and hands it back when it
-// stops. One long function on purpose: split into steps, that state would go through memory at
-// every byte.
+// exactly as the token-by-token path would. The steps that call out (a word's action, the end of a
+// group it did not open) are taken here too, and it stops only at what the outer loop must decide.
+// It takes the little it keeps from the members into locals, which stay in registers, and hands it
+// back around a call and when it stops. One long function on purpose: split into steps, that state
+// would go through memory at every byte.
 template <typename Blocks>
 RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
 {
@@ -467,7 +468,7 @@ Reader::WalkStop Reader::walkAvx2()
 // tokens would be, and the scan goes on while the state still allows it; it stops at anything else
 // (other control symbols, the document's own closing brace, a state that is not plain visible text)
 // and leaves it to the tokens. Returns false when reading must stop. This is the outer loop, the
-// steps the inner one (walk()) stops for: each calls what it needs and goes back into walk().
+// rarer steps the inner one (walk()) stops for: each calls what it needs and goes back into walk().
 bool Reader::scanText()
 {
     const std::string_view input = m_tokenizer.input();
