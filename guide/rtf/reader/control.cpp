@@ -573,7 +573,7 @@ bool Reader::finishFont()
     readFontAsSymbolFont(m_state.font);
     m_state.fontCodePages[m_state.font.index] = m_state.font.codePage;
     noteListFont(m_state.font);
-    m_cachedFont = -2;
+    m_cachedFont = m_otherFont = -2;
     return goOnAfter(m_handler->font(m_state.font));
 }
 

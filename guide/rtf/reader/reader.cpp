@@ -210,7 +210,7 @@ void Reader::resume(ReaderPlace &&place)
     m_state = std::move(place.state);
     m_run.size = 0;
     m_result = Result{};
-    m_cachedFont = -2;   // the code page is looked up again for the new state
+    m_cachedFont = m_otherFont = -2;   // the code page is looked up again for the new state
 }
 
 bool Reader::goOnAfter(int value)
@@ -422,8 +422,16 @@ int Reader::lookUpCodePage()
         return m_state.font.codePage && !isSymbolFontCodePage(m_state.font.codePage) ? m_state.font.codePage : m_state.documentCodePage;
     const int font = m_state.group.chars.font >= 0 ? m_state.group.chars.font : m_state.defaultFont;
     if (font != m_cachedFont || m_state.documentCodePage != m_cachedDocumentPage) {
-        const auto found = m_state.fontCodePages.find(font);
-        const int page = found != m_state.fontCodePages.end() && found->second ? found->second : m_state.documentCodePage;
+        int page;
+        if (font == m_otherFont && m_state.documentCodePage == m_otherDocumentPage) {
+            page = m_otherPage;
+        } else {
+            const auto found = m_state.fontCodePages.find(font);
+            page = found != m_state.fontCodePages.end() && found->second ? found->second : m_state.documentCodePage;
+        }
+        m_otherFont = m_cachedFont;
+        m_otherDocumentPage = m_cachedDocumentPage;
+        m_otherPage = m_cachedPage;
         m_cachedFont = font;
         m_cachedDocumentPage = m_state.documentCodePage;
         // Text that changes between two fonts changes the page back and forth, but only a change

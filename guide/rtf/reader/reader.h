@@ -420,6 +420,10 @@ private:
     int m_cachedFont = -2;             // the font and document page m_cachedPage was found for
     int m_cachedDocumentPage = 0;
     int m_cachedPage = 0;
+    // The font before it, and its page: text goes back and forth between two fonts all the time.
+    int m_otherFont = -2;
+    int m_otherDocumentPage = 0;
+    int m_otherPage = 0;
     bool m_cachedPageScans = true;     // the text scan reads m_cachedPage (a page of one byte per character)
     const char16_t *m_cachedUpperHalf = nullptr;
     const std::uint32_t *m_cachedUtf8 = nullptr;   // codePageUtf8() of m_cachedPage
