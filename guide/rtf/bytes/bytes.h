@@ -222,10 +222,11 @@ inline __attribute__((target("avx2"))) std::uint64_t lookAvx2(const unsigned cha
     return low | high << 32;
 }
 
-// Whether the processor runs AVX2, asked once.
+// Whether the processor runs AVX2, asked once; with it the bit instructions that came with it
+// (BMI1 and BMI2), which the wide scan is compiled for too.
 inline bool processorHasAvx2()
 {
-    static const bool has = __builtin_cpu_supports("avx2");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     return has;
 }
 #else

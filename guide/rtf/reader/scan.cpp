@@ -29,7 +29,7 @@ struct PortableBlocks {
 #ifdef RTF_HAVE_AVX2
 // The first stage with AVX2, inlined into a walk compiled for AVX2 (walkAvx2()).
 struct Avx2Blocks {
-    __attribute__((target("avx2"))) std::uint64_t look(const unsigned char *at) const { return blocks::lookAvx2(at); }
+    __attribute__((target("avx2,bmi,bmi2"))) std::uint64_t look(const unsigned char *at) const { return blocks::lookAvx2(at); }
 };
 #endif
 
@@ -450,8 +450,9 @@ Reader::WalkStop Reader::walkPortable()
 }
 
 #ifdef RTF_HAVE_AVX2
-// The same walk compiled for AVX2, so that the first stage's AVX2 steps are inlined into it.
-__attribute__((target("avx2"))) Reader::WalkStop Reader::walkAvx2()
+// The same walk compiled for AVX2, so that the first stage's AVX2 steps are inlined into it, and for
+// the bit instructions every AVX2 processor has, which shift and count without moving registers.
+__attribute__((target("avx2,bmi,bmi2"))) Reader::WalkStop Reader::walkAvx2()
 {
     return walk<Avx2Blocks>();
 }
