@@ -220,6 +220,11 @@ inline const TextCase BREAK_CASES[] = {
     {"ParLineTabPageSect", "{\\rtf1 a\\par b\\line c\\tab d\\page e\\sect f}", "a\nb\nc\td\ne\nf\n"},
     {"Punctuation", "{\\rtf1\\emdash\\endash\\lquote\\rquote\\ldblquote\\rdblquote\\bullet}", "—–‘’“”•\n"},
     {"ControlSymbols", "{\\rtf1 a\\~b\\-c\\_d\\\\\\{\\}}", "a\xc2\xa0" "bc‑d\\{}\n"},
+    // Optional hyphens go wherever they fall in a long run, also beside other characters whose
+    // UTF-8 begins or ends as a soft hyphen's does (¿ is C2 BF, í is C3 AD).
+    {"OptionalHyphensInALongRun",
+     "{\\rtf1 " + std::string(15, 'a') + "\\-" + std::string(16, 'b') + "\\'bf\\-\\'ed\\-c" + std::string(30, 'd') + "\\-}",
+     std::string(15, 'a') + std::string(16, 'b') + "\xc2\xbf\xc3\xad" "c" + std::string(30, 'd') + "\n"},
     {"BackslashBeforeLineEndIsPar", "{\\rtf1 a\\\r\nb}", "a\nb\n"},
     {"BareLineEndsAreIgnored", "{\\rtf1 a\r\nb\rc\nd}", "abcd\n"},
     {"FinalParLeavesNoEmptyLine", "{\\rtf1 a\\par}", "a\n"},
