@@ -6,11 +6,15 @@
 // one, to show what reading in parts costs where it does not pay.
 // usage: rtf_bench_hard KIND MEGABYTES OUT.rtf
 //   KIND: wrapped, bold-from-middle, skip-count-toggles, one-skipped-group, tiny-table-cells, deep-groups,
-//         plain-prose, one-line
+//         plain-prose, one-line; pieces-in-order, pieces-shuffled (the same pieces of text, escapes,
+//         groups and words in a fixed order and in one drawn at random, with a fixed seed)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +62,18 @@ int main(int argc, char **argv)
     } else if (kind == "plain-prose") {
         fill(doc, "La dosis habitual se toma con agua, lejos de las comidas, y nunca junto con alcohol ni con "
                   "otros medicamentos que el prospecto desaconseje.\\par\r\n", size);
+    } else if (kind == "pieces-in-order" || kind == "pieces-shuffled") {
+        static const char *const PIECES[] = {"texto ", "\\'e9", "m\\'e1s ", "{\\b dosis} ", "\\u1074\\'3f", "\\f1 ", "\\f0 ",
+                                             "{\\i y} ", "agua\\par\r\n"};
+        std::vector<const char *> order;
+        for (std::size_t k = 0; doc.size() + order.size() * 8 < size; ++k)
+            order.push_back(PIECES[k % std::size(PIECES)]);
+        if (kind == "pieces-shuffled") {
+            std::mt19937 random(15);
+            std::shuffle(order.begin(), order.end(), random);
+        }
+        for (const char *piece : order)
+            doc += piece;
     } else if (kind == "one-line") {
         fill(doc, "La dosis habitual se toma con agua, lejos de las comidas, y nunca con alcohol. ", size);
     } else {
