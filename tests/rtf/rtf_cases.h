@@ -118,6 +118,12 @@ inline const TextCase DOUBLE_BYTE_CASES[] = {
      "ボマソフ 表aマ表\nx\n"},
     // Not where a handler that wants links reads what another passes over: a field's instruction.
     {"RawLeadInAFieldInstructionTakesNoBrace", "{\\rtf1{\\field{\\fldinst{{{}}{\\fonttbl{\\f\\fcharset134\xde}}}}{\\fldrslt x}}}", "x\n"},
+    // Nor do fonts or a page set there hold for the text after it, where a raw lead would take the
+    // brace after it as its trail for one handler and not for another.
+    {"FontTableInAFieldInstructionSetsNoPage", "{\\rtf1{\\field{\\fldinst{{\\fonttbl{\\f2\\fcharset134}}}}\\f2 {\xfa}}x}", "\xc3\xbax\n"},
+    {"PageInAFieldInstructionSetsNone", "{\\rtf1{\\field{\\*\\fldinst {\\ansicpg936}}{\\fldrslt y}}{\xfa}x}", "y\xc3\xbax\n"},
+    {"DefaultFontInAFieldInstructionSetsNone",
+     "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f2\\fcharset134 SimSun;}}{\\field{\\*\\fldinst {\\deff2}}{\\fldrslt y}}{\xfa}x}", "y\xc3\xbax\n"},
     {"RawLeadBeforeABraceItCannotPairWith", "{\\rtf1\\ansi\\ansicpg932 a{\xfc}b}", "a\xef\xbf\xbd" "b\n"},
     // Word writes a trail byte in the ASCII range as the character: テスト is \'83e\'83X\'83g.
     {"TrailAsAPlainCharacter", JAPANESE_FONT + "\\'83e\\'83X\\'83g}", "テスト\n"},

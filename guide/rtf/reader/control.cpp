@@ -180,6 +180,9 @@ bool Reader::destinationWord(Action action)
     case Action::SkipDestination:
         return skipGroup(0);
     case Action::FontTable:
+        // Its fonts' pages would hold for the text after it, for one handler and not another.
+        if (!everyHandlerReadsHere())
+            return skipGroup(0);
         m_state.group.destination = Destination::FontTable;
         return true;
     case Action::FontAlternative:
@@ -212,6 +215,21 @@ bool Reader::headerWord(const Word &word, const Token &token)
     const std::int32_t param = token.parameter;
     const bool has = token.hasParameter;
     const bool inFont = m_state.group.destination == Destination::FontTable && m_state.fontOpen;
+    switch (word.action) {
+    case Action::Ansi:
+    case Action::Mac:
+    case Action::Pc:
+    case Action::Pca:
+    case Action::AnsiCodePage:
+    case Action::DefaultFont:
+        // The document's page and default font hold for all the text after them: only where every
+        // handler reads them.
+        if (!everyHandlerReadsHere())
+            return true;
+        break;
+    default:
+        break;
+    }
     switch (word.action) {
     case Action::Ansi:
         m_state.documentCodePage = 1252;

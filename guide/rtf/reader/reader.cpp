@@ -128,11 +128,8 @@ RTF_ALWAYS_INLINE bool Reader::handleToken(const Token &token)
         if (m_state.group.destination == Destination::Text && !reachContentDepth())
             return false;
         textBytes(token.text);
-        // Only in the body's text outside fields' instructions and shapes, which every handler reads
-        // alike: an instruction (with all it holds) is read by a handler that wants links and passed
-        // over by counting braces by another, and so is a shape's text box by wanting pictures.
-        if (m_state.leadByte && m_state.group.destination == Destination::Text && m_state.shapeDepth == 0
-            && std::none_of(m_state.marked.begin(), m_state.marked.end(), [](const MarkedGroup &g) { return g.role == MarkedGroup::Role::Instruction; })) [[unlikely]]
+        // Only in the body's text, and where every handler reads it.
+        if (m_state.leadByte && m_state.group.destination == Destination::Text && everyHandlerReadsHere()) [[unlikely]]
             takeRawTrail();
         return m_result.status == Status::Ok;
     case TokenKind::End:

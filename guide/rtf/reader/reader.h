@@ -269,6 +269,16 @@ private:
     // pair's lead byte needs no test there: it waits only in a double-byte page, which the scan
     // does not read, and the token that could change the page ends it first.
     bool unfinishedCharacter() const { return (m_state.highSurrogate | static_cast<char32_t>(m_state.utf8Needed)) != 0; }
+    // Whether every handler has what is here read: a field's instruction (with all it holds) is
+    // read only by a handler that wants links and passed over by counting braces for another, and
+    // a shape only by one that wants pictures. What decides how later bytes are read (the pages,
+    // the trails of double-byte text) counts only where this holds, so that all end alike.
+    bool everyHandlerReadsHere() const
+    {
+        return m_state.shapeDepth == 0
+               && std::none_of(m_state.marked.begin(), m_state.marked.end(),
+                               [](const MarkedGroup &g) { return g.role == MarkedGroup::Role::Instruction; });
+    }
     RTF_ALWAYS_INLINE int codePage() { return pageCached() ? m_cachedPage : lookUpCodePage(); }
     // Whether m_cachedPage is the page of the text here.
     RTF_ALWAYS_INLINE bool pageCached() const
