@@ -130,15 +130,36 @@ void mergeWhole(QTextTable *table, int row, int column, int rows, int columns)
     table->mergeCells(row, column, rows, columns);
 }
 
-// Whether a cell of the table's last column spans rows.
-bool spansRowsAtItsEnd(QTextTable *table)
+// Inserts one column before grid column `at` (the table's column count: after the last one).
+// Qt's column insertion puts the new cells in the wrong places beside cells that span rows: before
+// such a cell, so that it moves to the new column, or past the end of a row, where Qt's grid then
+// writes beyond its own array and later format changes never finish. With no cell spanning rows it is
+// right; so such cells are split into single rows first and merged again after, over the new column
+// too where they crossed it. Their text stays in their first row's part, which keeps it.
+void insertColumn(QTextTable *table, int at)
 {
-    const int last = table->columns() - 1;
+    struct Span {
+        int row, column, rows, columns;
+    };
+    std::vector<Span> tall;
     for (int r = 0; r < table->rows(); ++r) {
-        if (table->cellAt(r, last).rowSpan() > 1)
-            return true;
+        for (int c = 0; c < table->columns();) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() == r && cell.rowSpan() > 1)
+                tall.push_back({r, c, cell.rowSpan(), cell.columnSpan()});
+            c = cell.column() + std::max(cell.columnSpan(), 1);
+        }
     }
-    return false;
+    for (const Span &span : tall)
+        table->splitCell(span.row, span.column, 1, span.columns);
+    if (at >= table->columns())
+        table->appendColumns(1);
+    else
+        table->insertColumns(at, 1);
+    for (const Span &span : tall) {
+        const bool crossed = span.column < at && at < span.column + span.columns;
+        mergeWhole(table, span.row, span.column >= at ? span.column + 1 : span.column, span.rows, span.columns + (crossed ? 1 : 0));
+    }
 }
 
 } // namespace
@@ -171,12 +192,12 @@ int TableBuilder::edgeColumn(Level &level, int edge)
     const auto at = static_cast<int>(std::upper_bound(edges.begin(), edges.end(), edge) - edges.begin());
     edges.insert(edges.begin() + at, edge);
     if (at == 0) {
-        table->insertColumns(0, 1);
+        insertColumn(table, 0);
     } else if (at >= table->columns() + 1) {
-        table->appendColumns(1);
+        insertColumn(table, table->columns());
     } else {
         // Column at-1 is split in two; a cell that ended with it is made to cover both halves again.
-        table->insertColumns(at, 1);
+        insertColumn(table, at);
         for (int r = 0; r < table->rows(); ++r) {
             const QTextTableCell cell = table->cellAt(r, at - 1);
             if (cell.row() == r && cell.column() + cell.columnSpan() == at)
@@ -304,8 +325,8 @@ void TableBuilder::rowDefinition(const rtf::RowDefinition &row)
     Level &level = *found;
     if (!level.placedByDefinition && level.row == 0 && level.table->rows() == 1
         && level.table->columns() <= static_cast<int>(row.cells.size())) {
-        if (level.table->columns() < static_cast<int>(row.cells.size()))
-            level.table->appendColumns(static_cast<int>(row.cells.size()) - level.table->columns());
+        while (level.table->columns() < static_cast<int>(row.cells.size()))
+            insertColumn(level.table, level.table->columns());
         level.edges = cellEdges(row);
         level.placements.clear();
         applyWidths(level, row);
@@ -420,12 +441,9 @@ TableBuilder::Move TableBuilder::enterCell(Level &level, int cell)
         if (current.isValid() && current.row() != level.row)
             column = current.column() + current.columnSpan();
     }
-    if (column >= table->columns() && spansRowsAtItsEnd(table)) {
-        // Qt's table never finishes a format change in a column appended beside a cell that spans
-        // rows: a cell beyond the row's own goes into its last one instead.
-        column = table->columns() - 1;
-    } else if (column >= table->columns()) {
-        table->appendColumns(column - table->columns() + 1);
+    if (column >= table->columns()) {
+        while (table->columns() <= column)
+            insertColumn(table, table->columns());
         if (!level.edges.empty()) {
             const int width = level.edges.size() > 1 ? level.edges.back() - level.edges[level.edges.size() - 2] : 1440;
             while (level.edges.size() < static_cast<std::size_t>(table->columns()) + 1)
