@@ -366,6 +366,12 @@ const BrokenCase BROKEN_CASES[] = {
     // table never finish; the extra cell's text goes into the row's last cell.
     {"MoreCellsThanDefinedBesideACellSpanningRows",
      "{\\rtf1\\cellx\\row\\trowd\\clvmrg\\cellx\\row a\\cell b\\cell c}", {"a", "b", "c"}},
+    // A column more beside a cell merged down hundreds of rows would cost Qt a pass over every row
+    // it splits and merges again: the new edge goes to the nearest one, and the row's text stays.
+    {"ColumnBesideACellMergedDownHundredsOfRows",
+     "{\\rtf1\\trowd\\clvmgf\\cellx1000\\intbl a\\cell\\row" + repeated("\\trowd\\clvmrg\\cellx1000\\intbl\\cell\\row", 300)
+         + "\\trowd\\cellx1000\\cellx2000\\intbl b\\cell c\\cell\\row}",
+     {"a", "b", "c"}},
     {"DeepNesting", "{\\rtf1\\pard\\intbl\\itap200 hondo\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\pard fin\\par}", {"hondo", "fin"}},
     {"NestedRowWithoutCell", "{\\rtf1\\trowd\\cellx2000\\intbl a{\\*\\nesttableprops\\nestrow}\\cell\\row b\\par}", {"a", "b"}},
     {"RowWithoutRowMark", "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\pard fuera\\par}", {"a", "b", "fuera"}},
