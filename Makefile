@@ -49,14 +49,12 @@ test-mingw:
 	cmake --build build/mingw -j $(JOBS)
 	ctest --test-dir build/mingw $(CTEST_FLAGS)
 
-# The test run's short fuzz run leaves out the Qt builder's target: some input still makes Qt's
-# uninstrumented table code write outside its own blocks, which the sanitizer only sees later as a
-# damaged heap with no input to show (see tests/rtf/run-fuzz); a short run would meet it by chance.
-fuzz-smoke:
-	@$(MAKE) --no-print-directory fuzz FUZZ_BUILDER=0
+# The test run's short fuzz run: every target, the Qt builder's too, for the default time.
+fuzz-smoke: fuzz
 
-# A longer run: make fuzz FUZZ_SECONDS=3600. The sanitizers name the functions in a finding's stack
-# only through llvm-symbolizer, which they are pointed at when it is installed.
+# A longer run: make fuzz FUZZ_SECONDS=3600; FUZZ_BUILDER=0 leaves the Qt builder's target out. The
+# sanitizers name the functions in a finding's stack only through llvm-symbolizer, which they are
+# pointed at when it is installed.
 fuzz:
 	cmake --preset fuzz
 	cmake --build build/fuzz -j $(JOBS) --target rtf_fuzz rtf_picture_fuzz emf_player_fuzz rtf_document_fuzz

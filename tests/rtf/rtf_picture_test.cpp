@@ -474,6 +474,10 @@ std::vector<Damaged> damagedPictures()
         {"PngWithoutHeaderChunk", PictureKind::Png, png.substr(0, 8) + std::string(30, 'x')},
         {"PngZeroWidth", PictureKind::Png, patched(png, 16, 0)},
         {"PngHugeSize", PictureKind::Png, patched(patched(png, 16, 0x00FFFFFF), 20, 0x00FFFFFF)},
+        // Its first text chunk (at 176) claiming some 2 GB: the PNG loader allocated them (found by
+        // the builder's fuzz target). And the picture cut inside its second text chunk (225 to 274).
+        {"PngChunkLongerThanTheData", PictureKind::Png, patched(png, 176, 0x00FFFF7F)},
+        {"PngCutInAChunk", PictureKind::Png, png.substr(0, 250)},
         {"GifCutInItsScreen", PictureKind::Png, std::string("GIF89a\x0c\x00", 8)},
         {"GifOfNoSize", PictureKind::Png, std::string("GIF89a\x00\x00\x08\x00\x00\x00\x00", 13)},
         {"JpegCutBeforeFrame", PictureKind::Jpeg, jpeg.substr(0, 10)},

@@ -170,6 +170,25 @@ TEST_P(WriterTables, BuildAsTheDocumentSays)
     EXPECT_EQ(fact(table, c.what, c.row, c.column), c.expected);
 }
 
+// Tables whose later rows add a column beside cells that span rows.
+// A cell of the first column merged down two rows, then a row with a second column.
+const std::string SPAN_THEN_COLUMN_AFTER = "{\\rtf1\\trowd\\clvmgf\\cellx1000\\intbl a\\cell\\row\\trowd\\clvmrg\\cellx1000\\intbl b\\cell\\row"
+                                           "\\trowd\\cellx1000\\cellx2000\\intbl c\\cell d\\cell\\row}";
+// The same, the new column on the left (a row that starts further left).
+const std::string SPAN_THEN_COLUMN_BEFORE = "{\\rtf1\\trowd\\clvmgf\\cellx1000\\intbl a\\cell\\row\\trowd\\clvmrg\\cellx1000\\intbl b\\cell\\row"
+                                            "\\trowd\\trleft-1000\\cellx0\\cellx1000\\intbl c\\cell d\\cell\\row}";
+// Two cells merged down two rows, then a row that splits the first column.
+const std::string SPANS_THEN_COLUMN_SPLIT = "{\\rtf1\\trowd\\clvmgf\\cellx1000\\clvmgf\\cellx2000\\intbl a\\cell b\\cell\\row"
+                                            "\\trowd\\clvmrg\\cellx1000\\clvmrg\\cellx2000\\intbl c\\cell d\\cell\\row"
+                                            "\\trowd\\cellx500\\cellx1000\\cellx2000\\intbl e\\cell f\\cell g\\cell\\row}";
+// A cell of a one-column table merged down three rows, then a row with a second column.
+const std::string CELL_DOWN_THREE_ROWS = "{\\rtf1\\trowd\\clvmgf\\cellx2000\\intbl a\\cell\\row\\trowd\\clvmrg\\cellx2000\\intbl b\\cell\\row"
+                                         "\\trowd\\clvmrg\\cellx2000\\intbl c\\cell\\row\\trowd\\cellx2000\\cellx3000\\intbl d\\cell e\\cell\\row}";
+// A cell as wide as two columns merged down three rows, then a row with a third column.
+const std::string WIDE_CELL_DOWN_THREE_ROWS = "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row\\trowd\\clvmgf\\cellx2000\\intbl c\\cell\\row"
+                                              "\\trowd\\clvmrg\\cellx2000\\intbl d\\cell\\row\\trowd\\clvmrg\\cellx2000\\intbl e\\cell\\row"
+                                              "\\trowd\\cellx2000\\cellx3000\\intbl f\\cell g\\cell\\row}";
+
 const TableCase TABLE_CASES[] = {
     {"WidthsTableIsThreeByTwo", "lo-table-widths.rtf", {-1, -1}, Fact::Size, -1, -1, "3x2"},
     {"WidthsFromCellxOneTwoOne", "lo-table-widths.rtf", {-1, -1}, Fact::Widths, -1, -1, "1:2:1"},
@@ -220,6 +239,28 @@ const TableCase TABLE_CASES[] = {
      "left, margin 50"},
     {"CentredRowHasNoMargin", "{\\rtf1\\trowd\\trqc\\trleft750\\cellx2000\\intbl a\\cell\\row}", {-1, -1}, Fact::Placement, -1, -1,
      "center"},
+    // A column added beside cells that span rows. Qt's own column insertion put the new cells before
+    // such a cell, which then moved into the new column, or past the end of a row, where its grid
+    // wrote beyond its own array (found by the builder's fuzz target: a cell as wide as the table,
+    // merged down three rows).
+    {"ColumnAddedAfterACellSpanningRowsKeepsItFirst", SPAN_THEN_COLUMN_AFTER, {-1, -1}, Fact::Span, 0, 0, "1x2"},
+    {"ColumnAddedAfterACellSpanningRowsKeepsItsText", SPAN_THEN_COLUMN_AFTER, {-1, -1}, Fact::Text, 0, 0, "a\nb"},
+    {"ColumnAddedAfterACellSpanningRowsIsNew", SPAN_THEN_COLUMN_AFTER, {-1, -1}, Fact::Text, 0, 1, ""},
+    {"ColumnAddedAfterACellSpanningRowsThenTheRow", SPAN_THEN_COLUMN_AFTER, {-1, -1}, Fact::Text, 2, 1, "d"},
+    {"ColumnAddedBeforeACellSpanningRows", SPAN_THEN_COLUMN_BEFORE, {-1, -1}, Fact::Span, 0, 1, "1x2"},
+    {"ColumnAddedBeforeACellSpanningRowsText", SPAN_THEN_COLUMN_BEFORE, {-1, -1}, Fact::Text, 2, 0, "c"},
+    {"ColumnSplitUnderCellsSpanningRowsMergesTheHalves", SPANS_THEN_COLUMN_SPLIT, {-1, -1}, Fact::Span, 0, 0, "2x2"},
+    {"ColumnSplitUnderCellsSpanningRowsKeepsTheNext", SPANS_THEN_COLUMN_SPLIT, {-1, -1}, Fact::Span, 0, 2, "1x2"},
+    {"ColumnSplitUnderCellsSpanningRowsText", SPANS_THEN_COLUMN_SPLIT, {-1, -1}, Fact::Text, 0, 2, "b\nd"},
+    {"ColumnSplitUnderCellsSpanningRowsNewRow", SPANS_THEN_COLUMN_SPLIT, {-1, -1}, Fact::Text, 2, 1, "f"},
+    {"CellDownThreeRowsThenAColumnSize", CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Size, -1, -1, "2x4"},
+    {"CellDownThreeRowsThenAColumnSpan", CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Span, 0, 0, "1x3"},
+    {"CellDownThreeRowsThenAColumnLastRow", CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Text, 3, 1, "e"},
+    {"WideCellDownThreeRowsThenAColumnSize", WIDE_CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Size, -1, -1, "3x5"},
+    {"WideCellDownThreeRowsThenAColumnSpan", WIDE_CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Span, 1, 0, "2x3"},
+    {"WideCellDownThreeRowsThenAColumnText", WIDE_CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Text, 1, 0, "c\nd\ne"},
+    {"WideCellDownThreeRowsThenAColumnBeside", WIDE_CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Span, 1, 2, "1x1"},
+    {"WideCellDownThreeRowsThenAColumnLastRow", WIDE_CELL_DOWN_THREE_ROWS, {-1, -1}, Fact::Text, 4, 2, "g"},
 };
 INSTANTIATE_TEST_SUITE_P(Writers, WriterTables, testing::ValuesIn(TABLE_CASES),
                          [](const testing::TestParamInfo<TableCase> &info) { return info.param.name; });
@@ -325,6 +366,12 @@ const BrokenCase BROKEN_CASES[] = {
     // table never finish; the extra cell's text goes into the row's last cell.
     {"MoreCellsThanDefinedBesideACellSpanningRows",
      "{\\rtf1\\cellx\\row\\trowd\\clvmrg\\cellx\\row a\\cell b\\cell c}", {"a", "b", "c"}},
+    // A column more beside a cell merged down hundreds of rows would cost Qt a pass over every row
+    // it splits and merges again: the new edge goes to the nearest one, and the row's text stays.
+    {"ColumnBesideACellMergedDownHundredsOfRows",
+     "{\\rtf1\\trowd\\clvmgf\\cellx1000\\intbl a\\cell\\row" + repeated("\\trowd\\clvmrg\\cellx1000\\intbl\\cell\\row", 300)
+         + "\\trowd\\cellx1000\\cellx2000\\intbl b\\cell c\\cell\\row}",
+     {"a", "b", "c"}},
     {"DeepNesting", "{\\rtf1\\pard\\intbl\\itap200 hondo\\nestcell{\\*\\nesttableprops\\trowd\\cellx500\\nestrow}\\pard fin\\par}", {"hondo", "fin"}},
     {"NestedRowWithoutCell", "{\\rtf1\\trowd\\cellx2000\\intbl a{\\*\\nesttableprops\\nestrow}\\cell\\row b\\par}", {"a", "b"}},
     {"RowWithoutRowMark", "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\pard fuera\\par}", {"a", "b", "fuera"}},

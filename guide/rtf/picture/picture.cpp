@@ -116,6 +116,17 @@ std::optional<PictureImage> checkedPng(std::string_view data)
     const std::int64_t height = u32be(data, 20);
     if (!saneSize(width, height))
         return std::nullopt;
+    // Each chunk's length must lie inside the data: the PNG loader allocates a text or other
+    // ancillary chunk whole, as long as its length says, before reading it, so a damaged length
+    // asks for gigabytes. The walk ends at the image's end (IEND) or the data's.
+    for (std::size_t pos = 8; fits(data, pos, 8);) {
+        const std::uint32_t length = u32be(data, pos);
+        if (!fits(data, pos + 8, std::size_t{length} + 4))
+            return std::nullopt;
+        if (data.substr(pos + 4, 4) == "IEND")
+            break;
+        pos += 12 + std::size_t{length};
+    }
     return PictureImage{ImageFormat::Png, std::string(data), static_cast<int>(width), static_cast<int>(height)};
 }
 

@@ -34,6 +34,9 @@ constexpr int MAX_ROW_HEIGHT = 31680;
 // Rows that never share an edge would split a table into ever more columns; past this many, a new
 // edge goes to the nearest one there is.
 constexpr std::size_t MAX_GRID_EDGES = 1001;
+// A table whose cells spanning rows cover more places of its grid than this gets no new columns
+// (see insertColumn()).
+constexpr int MAX_SPLIT_PLACES = 256;
 
 QTextFrameFormat::BorderStyle qtStyle(rtf::BorderStyle style)
 {
@@ -114,34 +117,76 @@ QTextTableFormat plainTableFormat()
 
 // Merges the rectangle of cells into one, unless a merged cell already in it reaches out of it:
 // Qt's table cannot hold cells that overlap in part, and writes past its own arrays when asked to
-// merge such. Damaged merges in a document then stay apart.
-void mergeWhole(QTextTable *table, int row, int column, int rows, int columns)
+// merge such. Damaged merges in a document then stay apart. Tells whether it merged.
+bool mergeWhole(QTextTable *table, int row, int column, int rows, int columns)
 {
     if (row < 0 || column < 0 || rows < 1 || columns < 1 || row + rows > table->rows() || column + columns > table->columns())
-        return;
+        return false;
     for (int r = row; r < row + rows; ++r) {
         for (int c = column; c < column + columns; ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
             if (cell.row() < row || cell.column() < column || cell.row() + cell.rowSpan() > row + rows
                 || cell.column() + cell.columnSpan() > column + columns)
-                return;
+                return false;
         }
     }
     table->mergeCells(row, column, rows, columns);
-}
-
-// Whether a cell of the table's last column spans rows.
-bool spansRowsAtItsEnd(QTextTable *table)
-{
-    const int last = table->columns() - 1;
-    for (int r = 0; r < table->rows(); ++r) {
-        if (table->cellAt(r, last).rowSpan() > 1)
-            return true;
-    }
-    return false;
+    return true;
 }
 
 } // namespace
+
+// Merges the rectangle as mergeWhole() does, keeping a cell that now spans rows among the table's tall ones.
+void TableBuilder::merge(Level &level, int row, int column, int rows, int columns)
+{
+    if (mergeWhole(level.table, row, column, rows, columns) && rows > 1
+        && std::find(level.tall.begin(), level.tall.end(), std::pair(row, column)) == level.tall.end())
+        level.tall.emplace_back(row, column);
+}
+
+// Inserts one column before grid column `at` (the table's column count: after the last one), unless
+// the table's cells spanning rows cover more than MAX_SPLIT_PLACES places; tells whether it did.
+// Qt's column insertion puts the new cells in the wrong places beside cells that span rows: before
+// such a cell, so that it moves to the new column, or past the end of a row, where Qt's grid then
+// writes beyond its own array and later format changes never finish. With no cell spanning rows it
+// is right; so such cells are split into single rows first and merged again after, over the new
+// column too where they crossed it. Their text stays in their first row's part, which keeps it.
+// Each split makes a cell of every place it frees and each merge takes them away again, which on a
+// long table costs more than the column is worth, hence the bound.
+bool TableBuilder::insertColumn(Level &level, int at)
+{
+    QTextTable *table = level.table;
+    struct Span {
+        int row, column, rows, columns;
+    };
+    std::vector<Span> tall;
+    std::vector<std::pair<int, int>> still;
+    int places = 0;
+    for (const auto &[row, column] : level.tall) {
+        // A cell merged again into a larger one is no longer where it was.
+        const QTextTableCell cell = table->cellAt(row, column);
+        if (cell.row() == row && cell.column() == column && cell.rowSpan() > 1) {
+            tall.push_back({row, column, cell.rowSpan(), cell.columnSpan()});
+            still.emplace_back(row, column);
+            places += std::min(cell.rowSpan() * cell.columnSpan(), MAX_SPLIT_PLACES + 1);
+        }
+    }
+    level.tall = std::move(still);
+    if (places > MAX_SPLIT_PLACES)
+        return false;
+    for (const Span &span : tall)
+        table->splitCell(span.row, span.column, 1, span.columns);
+    if (at >= table->columns())
+        table->appendColumns(1);
+    else
+        table->insertColumns(at, 1);
+    level.tall.clear();
+    for (const Span &span : tall) {
+        const bool crossed = span.column < at && at < span.column + span.columns;
+        merge(level, span.row, span.column >= at ? span.column + 1 : span.column, span.rows, span.columns + (crossed ? 1 : 0));
+    }
+    return true;
+}
 
 // The edges of a row's cells, from its left edge on, each at least MIN_CELL_WIDTH past the one
 // before: boundaries written out of order or below the left edge still give cells.
@@ -169,18 +214,16 @@ int TableBuilder::edgeColumn(Level &level, int edge)
         return static_cast<int>(nearest);
     QTextTable *table = level.table;
     const auto at = static_cast<int>(std::upper_bound(edges.begin(), edges.end(), edge) - edges.begin());
+    const bool split = at > 0 && at < table->columns() + 1;
+    if (!insertColumn(level, split ? at : at == 0 ? 0 : table->columns()))
+        return static_cast<int>(nearest);
     edges.insert(edges.begin() + at, edge);
-    if (at == 0) {
-        table->insertColumns(0, 1);
-    } else if (at >= table->columns() + 1) {
-        table->appendColumns(1);
-    } else {
+    if (split) {
         // Column at-1 is split in two; a cell that ended with it is made to cover both halves again.
-        table->insertColumns(at, 1);
         for (int r = 0; r < table->rows(); ++r) {
             const QTextTableCell cell = table->cellAt(r, at - 1);
             if (cell.row() == r && cell.column() + cell.columnSpan() == at)
-                mergeWhole(table, r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+                merge(level, r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
         }
     }
     return at;
@@ -220,11 +263,11 @@ void TableBuilder::placeRow(Level &level, const rtf::RowDefinition &row)
         for (std::size_t i = k; i <= last; ++i)
             level.placements[i] = {first, i != k};
         if (end - first > 1 && end <= table->columns())
-            mergeWhole(table, level.row, first, 1, end - first);
+            merge(level, level.row, first, 1, end - first);
         if (row.cells[k].vertical == rtf::CellMerge::Continue && level.row > 0) {
             const QTextTableCell above = table->cellAt(level.row - 1, first);
             if (above.isValid() && above.column() == first) {
-                mergeWhole(table, above.row(), first, level.row - above.row() + 1, std::max(above.columnSpan(), end - first));
+                merge(level, above.row(), first, level.row - above.row() + 1, std::max(above.columnSpan(), end - first));
                 for (std::size_t i = k; i <= last; ++i)
                     level.placements[i].joined = true;
             }
@@ -304,8 +347,9 @@ void TableBuilder::rowDefinition(const rtf::RowDefinition &row)
     Level &level = *found;
     if (!level.placedByDefinition && level.row == 0 && level.table->rows() == 1
         && level.table->columns() <= static_cast<int>(row.cells.size())) {
-        if (level.table->columns() < static_cast<int>(row.cells.size()))
-            level.table->appendColumns(static_cast<int>(row.cells.size()) - level.table->columns());
+        // One row holds no cell spanning rows, so each insertion is made.
+        while (level.table->columns() < static_cast<int>(row.cells.size()) && insertColumn(level, level.table->columns())) {
+        }
         level.edges = cellEdges(row);
         level.placements.clear();
         applyWidths(level, row);
@@ -420,19 +464,20 @@ TableBuilder::Move TableBuilder::enterCell(Level &level, int cell)
         if (current.isValid() && current.row() != level.row)
             column = current.column() + current.columnSpan();
     }
-    if (column >= table->columns() && spansRowsAtItsEnd(table)) {
-        // Qt's table never finishes a format change in a column appended beside a cell that spans
-        // rows: a cell beyond the row's own goes into its last one instead.
-        column = table->columns() - 1;
-    } else if (column >= table->columns()) {
-        table->appendColumns(column - table->columns() + 1);
-        if (!level.edges.empty()) {
+    if (column >= table->columns()) {
+        const int before = table->columns();
+        while (column >= table->columns() && insertColumn(level, table->columns())) {
+        }
+        if (table->columns() > before && !level.edges.empty()) {
             const int width = level.edges.size() > 1 ? level.edges.back() - level.edges[level.edges.size() - 2] : 1440;
             while (level.edges.size() < static_cast<std::size_t>(table->columns()) + 1)
                 level.edges.push_back(level.edges.back() + width);
             applyWidths(level, level.definition);
         }
-        table->cellAt(level.row, column).setFormat(plainCellFormat());
+        if (column < table->columns())
+            table->cellAt(level.row, column).setFormat(plainCellFormat());
+        else
+            column = table->columns() - 1;   // no room for another column: the row's last cell takes it
     }
     const QTextTableCell target = table->cellAt(level.row, column);
     m_cursor = target.lastCursorPosition();

@@ -8,6 +8,7 @@
 #include <QTextCursor>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 class QTextTable;
@@ -71,6 +72,7 @@ private:
         rtf::RowDefinition definition;   // the last definition told for this table
         bool defined = false;
         std::vector<Placement> placements;
+        std::vector<std::pair<int, int>> tall;   // row and column of each cell merged over rows, or once so
     };
 
     Level &top() { return m_levels.back(); }
@@ -82,6 +84,8 @@ private:
     Move enterCell(Level &level, int cell);
     std::vector<int> cellEdges(const rtf::RowDefinition &row) const;
     int edgeColumn(Level &level, int edge);
+    void merge(Level &level, int row, int column, int rows, int columns);
+    bool insertColumn(Level &level, int at);
     void placeRow(Level &level, const rtf::RowDefinition &row);
     void formatRow(Level &level, const rtf::RowDefinition &row);
     void setBorders(QTextTableCellFormat &format, const rtf::RowDefinition &row, const rtf::CellDefinition &def,
