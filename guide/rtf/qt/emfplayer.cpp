@@ -1684,7 +1684,9 @@ bool Player::readRegion(const Record &r, std::uint64_t at, std::uint64_t size, c
     const std::uint32_t count = data.u32(8);
     if (!data.has(REGION_HEADER_SIZE, std::uint64_t{count} * 16))
         return false;
-    m_work += count;
+    // Each rectangle added to a region may cost a step for every one already in it, when they do
+    // not come in the order GDI writes them.
+    m_work += count <= static_cast<std::uint32_t>(MAX_CLIP_RECTS) ? static_cast<double>(count) * count : count;
     if (data.u32(0) != REGION_HEADER_SIZE || data.u32(4) != RDH_RECTANGLES)
         return true;
     const double values[] = {mapping.m11(), mapping.m12(), mapping.m21(), mapping.m22(), mapping.dx(), mapping.dy()};
