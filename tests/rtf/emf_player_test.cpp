@@ -458,6 +458,16 @@ const Built BUILT[] = {
          .record(EMR_GRADIENTFILL, {20, 20, 180, 100, 2, 1, 0}, vertex(20, 20, RED) + vertex(180, 100, BLUE) + fields({0, 1}))
          .finish(),
      RED_TO_BLUE_ACROSS},
+    // Turned a quarter and moved right by 100: logical x runs down the image, y to the left, and
+    // the shading across the rectangle runs down it.
+    {"GradientTurnedAQuarterByTheWorldTransform",
+     EmfBuilder()
+         .record(35, {0, 0x3F800000, static_cast<std::int32_t>(0xBF800000), 0, 0x42C80000, 0})
+         .record(EMR_GRADIENTFILL, {10, 10, 90, 50, 2, 1, 0}, ACROSS_RED_TO_BLUE)
+         .finish(),
+     {{70, 10, QColor(253, 0, 2), 3}, {70, 50, QColor(126, 0, 129), 3}, {70, 89, QColor(2, 0, 253), 3},
+      {51, 50, QColor(126, 0, 129), 3}, {89, 50, QColor(126, 0, 129), 3},
+      {70, 9, CLEAR}, {70, 90, CLEAR}, {49, 50, CLEAR}, {90, 50, CLEAR}}},
     {"GradientTwoRectanglesOfOneRecord",
      EmfBuilder().record(EMR_GRADIENTFILL, {10, 10, 90, 90, 4, 2, 1},
                          vertex(10, 10, RED) + vertex(40, 90, BLUE) + vertex(60, 10, YELLOW) + vertex(90, 90, DARK_GREEN) + fields({0, 1, 2, 3}))

@@ -85,11 +85,10 @@ enum : std::uint32_t {
     EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ANGLEARC = 41,
     EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_ARC = 45, EMR_CHORD = 46,
     EMR_PIE = 47, EMR_LINETO = 54, EMR_ARCTO = 55, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57,
-    EMR_SETMITERLIMIT = 58,
-    EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62,
-    EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_FLATTENPATH = 65, EMR_WIDENPATH = 66,
-    EMR_SELECTCLIPPATH = 67, EMR_ABORTPATH = 68, EMR_GDICOMMENT = 70, EMR_FILLRGN = 71,
-    EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74, EMR_EXTSELECTCLIPRGN = 75,
+    EMR_SETMITERLIMIT = 58, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61,
+    EMR_FILLPATH = 62, EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_FLATTENPATH = 65,
+    EMR_WIDENPATH = 66, EMR_SELECTCLIPPATH = 67, EMR_ABORTPATH = 68, EMR_GDICOMMENT = 70,
+    EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74, EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76, EMR_STRETCHBLT = 77, EMR_SETDIBITSTODEVICE = 80, EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84,
     EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88,
@@ -1444,8 +1443,12 @@ bool Player::gradientFill(const Record &r)
     // this player does: rectangles side by side, as bands of a chart are, then meet without the
     // seam two smoothed edges leave. Other mappings turn the rectangle, drawn in logical units.
     const bool upright = t.m12() == 0 && t.m21() == 0;
+    const QTransform space = upright ? QTransform() : t;
     auto onPixels = [](const QPointF &p) { return QPointF(std::round(p.x()), std::round(p.y())); };
-    m_painter.setTransform(upright ? QTransform() : t);
+    // The part of the page the image shows, in the space the rectangles are drawn in: what lies
+    // beyond is left out before Qt sees coordinates that may be far out of its range.
+    const QRectF shown = space.inverted().mapRect(m_image.adjusted(-1, -1, 1, 1));
+    m_painter.setTransform(space);
     for (std::uint32_t i = 0; i < objects; ++i) {
         const std::size_t first = vertexAt(index(i, 0));
         const std::size_t second = vertexAt(index(i, 1));
@@ -1455,21 +1458,32 @@ bool Player::gradientFill(const Record &r)
             from = onPixels(t.map(from));
             to = onPixels(t.map(to));
         }
-        QRectF rect = QRectF(from, to).normalized();
+        const QRectF rect = QRectF(from, to).normalized();
         if (rect.isEmpty())
             continue;
-        if (!charge(upright ? rect : t.mapRect(rect), 4))
+        if (!charge(space.mapRect(rect), 4))
             return true;
-        if (upright)
-            rect = rect.intersected(m_image.adjusted(-1, -1, 1, 1));
+        const QRectF visible = rect.intersected(shown);
+        if (visible.isEmpty())
+            continue;
+        const QColor start(r.u8(first + 9), r.u8(first + 11), r.u8(first + 13));
+        const QColor end(r.u8(second + 9), r.u8(second + 11), r.u8(second + 13));
         // Each corner's colour lies along the side where that corner is, whichever way round the
         // two are given.
-        QLinearGradient gradient(across ? QPointF(from.x(), 0) : QPointF(0, from.y()),
-                                 across ? QPointF(to.x(), 0) : QPointF(0, to.y()));
-        gradient.setColorAt(0, QColor(r.u8(first + 9), r.u8(first + 11), r.u8(first + 13)));
-        gradient.setColorAt(1, QColor(r.u8(second + 9), r.u8(second + 11), r.u8(second + 13)));
-        if (!rect.isEmpty())
-            m_painter.fillRect(rect, gradient);
+        const QPointF runFrom = across ? QPointF(from.x(), 0) : QPointF(0, from.y());
+        const QPointF runTo = across ? QPointF(to.x(), 0) : QPointF(0, to.y());
+        const QPointF run = space.map(runTo) - space.map(runFrom);
+        if (std::hypot(run.x(), run.y()) < 1) {
+            // A shading over less than a pixel shows as the colour halfway; Qt would look up its
+            // colours at positions too far along it to count in an int.
+            m_painter.fillRect(visible, QColor((start.red() + end.red()) / 2, (start.green() + end.green()) / 2,
+                                               (start.blue() + end.blue()) / 2));
+            continue;
+        }
+        QLinearGradient gradient(runFrom, runTo);
+        gradient.setColorAt(0, start);
+        gradient.setColorAt(1, end);
+        m_painter.fillRect(visible, gradient);
     }
     return true;
 }
