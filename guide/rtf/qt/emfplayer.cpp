@@ -10,9 +10,11 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QPolygonF>
 #include <QRawFont>
 #include <QRegion>
 #include <QSize>
@@ -82,16 +84,17 @@ enum : std::uint32_t {
     EMR_SETWORLDTRANSFORM = 35, EMR_MODIFYWORLDTRANSFORM = 36, EMR_SELECTOBJECT = 37,
     EMR_CREATEPEN = 38, EMR_CREATEBRUSHINDIRECT = 39, EMR_DELETEOBJECT = 40, EMR_ANGLEARC = 41,
     EMR_ELLIPSE = 42, EMR_RECTANGLE = 43, EMR_ROUNDRECT = 44, EMR_ARC = 45, EMR_CHORD = 46,
-    EMR_PIE = 47, EMR_LINETO = 54, EMR_ARCTO = 55, EMR_SETARCDIRECTION = 57, EMR_SETMITERLIMIT = 58,
-    EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61, EMR_FILLPATH = 62,
-    EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_FLATTENPATH = 65, EMR_WIDENPATH = 66,
-    EMR_SELECTCLIPPATH = 67, EMR_ABORTPATH = 68, EMR_GDICOMMENT = 70, EMR_EXTSELECTCLIPRGN = 75,
+    EMR_PIE = 47, EMR_LINETO = 54, EMR_ARCTO = 55, EMR_POLYDRAW = 56, EMR_SETARCDIRECTION = 57,
+    EMR_SETMITERLIMIT = 58, EMR_BEGINPATH = 59, EMR_ENDPATH = 60, EMR_CLOSEFIGURE = 61,
+    EMR_FILLPATH = 62, EMR_STROKEANDFILLPATH = 63, EMR_STROKEPATH = 64, EMR_FLATTENPATH = 65,
+    EMR_WIDENPATH = 66, EMR_SELECTCLIPPATH = 67, EMR_ABORTPATH = 68, EMR_GDICOMMENT = 70,
+    EMR_FILLRGN = 71, EMR_FRAMERGN = 72, EMR_INVERTRGN = 73, EMR_PAINTRGN = 74, EMR_EXTSELECTCLIPRGN = 75,
     EMR_BITBLT = 76, EMR_STRETCHBLT = 77, EMR_SETDIBITSTODEVICE = 80, EMR_STRETCHDIBITS = 81,
     EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTA = 83, EMR_EXTTEXTOUTW = 84,
     EMR_POLYBEZIER16 = 85, EMR_POLYGON16 = 86, EMR_POLYLINE16 = 87, EMR_POLYBEZIERTO16 = 88,
     EMR_POLYLINETO16 = 89, EMR_POLYPOLYLINE16 = 90, EMR_POLYPOLYGON16 = 91,
-    EMR_CREATEMONOBRUSH = 93, EMR_CREATEDIBPATTERNBRUSHPT = 94, EMR_EXTCREATEPEN = 95,
-    EMR_ALPHABLEND = 114, EMR_TRANSPARENTBLT = 116,
+    EMR_POLYDRAW16 = 92, EMR_CREATEMONOBRUSH = 93, EMR_CREATEDIBPATTERNBRUSHPT = 94,
+    EMR_EXTCREATEPEN = 95, EMR_ALPHABLEND = 114, EMR_TRANSPARENTBLT = 116, EMR_GRADIENTFILL = 118,
 };
 
 constexpr std::uint32_t EMF_SIGNATURE = 0x464D4520;      // " EMF"
@@ -121,6 +124,10 @@ enum : std::uint32_t { AD_CLOCKWISE = 2 };
 enum : std::uint32_t { TA_UPDATECP = 1, TA_RIGHT = 2, TA_CENTER = 6, TA_BOTTOM = 8, TA_BASELINE = 24 };
 enum : std::uint32_t { ETO_OPAQUE = 0x2, ETO_CLIPPED = 0x4, ETO_GLYPH_INDEX = 0x10, ETO_NO_RECT = 0x100, ETO_PDY = 0x2000 };
 enum : std::uint32_t { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
+enum : std::uint32_t { RDH_RECTANGLES = 1 };
+constexpr std::uint32_t REGION_HEADER_SIZE = 32;
+enum : std::uint32_t { GRADIENT_FILL_RECT_H = 0, GRADIENT_FILL_RECT_V = 1, GRADIENT_FILL_TRIANGLE = 2 };
+enum : std::uint8_t { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
 enum : std::uint32_t { MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3, MWT_SET = 4 };
 enum : std::uint32_t {
     SRCCOPY = 0x00CC0020, PATCOPY = 0x00F00021, BLACKNESS = 0x00000042, WHITENESS = 0x00FF0062,
@@ -410,6 +417,7 @@ private:
     bool createPatternBrush(const Record &r);
     bool createFont(const Record &r);
     void store(std::uint32_t index, Object object);
+    std::optional<Object> object(std::uint32_t index) const;
     void select(std::uint32_t index);
     QPen qtPen(const QTransform &t) const;
     QBrush qtBrush() const;
@@ -432,13 +440,21 @@ private:
     void drawBitmap(const Bitmap &bitmap, const QRectF &destination, QRectF source, double opacity,
                     std::optional<QColor> transparent);
     bool fillPattern(const QRectF &destination, std::uint32_t rop);
+    bool polyDraw(const Record &r, bool small);
+    bool gradientFill(const Record &r);
+    void gradientTriangle(const QPointF (&corners)[3], const double (&colours)[3][3]);
+    bool regionRecord(const Record &r);
+    void fillRegion(const QRegion &region, const Brush &brush);
+    void invertRegion(const QRegion &region);
 
     // -- Paths and clipping
     bool usePath(std::uint32_t type);
     bool selectClipPath(const Record &r);
     bool extSelectClipRegion(const Record &r);
     void combineClip(const QRegion &region, std::uint32_t mode);
-    QRect regionRect(const QRectF &rect) const;
+    bool readRegion(const Record &r, std::uint64_t at, std::uint64_t size, const QTransform &mapping, double margin,
+                    std::optional<QRegion> &region);
+    QRect regionRect(const QRectF &rect, double margin = REGION_LIMIT) const;
     QPointF regionPoint(const QPointF &point) const;
     void applyClip();
 
@@ -520,20 +536,26 @@ void Player::store(std::uint32_t index, Object object)
     m_objects[index] = std::move(object);
 }
 
+// The object a record names: a stock object by its number with the high bit set, else a handle.
+std::optional<Object> Player::object(std::uint32_t index) const
+{
+    if (index & STOCK_OBJECT)
+        return stockObject(index & ~STOCK_OBJECT);
+    if (index < m_objects.size())
+        return m_objects[index];
+    return std::nullopt;
+}
+
 void Player::select(std::uint32_t index)
 {
-    std::optional<Object> object;
-    if (index & STOCK_OBJECT)
-        object = stockObject(index & ~STOCK_OBJECT);
-    else if (index < m_objects.size())
-        object = m_objects[index];
-    if (!object)
+    const std::optional<Object> found = object(index);
+    if (!found)
         return;
-    if (const Pen *pen = std::get_if<Pen>(&*object))
+    if (const Pen *pen = std::get_if<Pen>(&*found))
         m_state.pen = *pen;
-    else if (const Brush *brush = std::get_if<Brush>(&*object))
+    else if (const Brush *brush = std::get_if<Brush>(&*found))
         m_state.brush = *brush;
-    else if (const Font *font = std::get_if<Font>(&*object))
+    else if (const Font *font = std::get_if<Font>(&*found))
         m_state.font = *font;
 }
 
@@ -1294,6 +1316,321 @@ bool Player::bitmapRecord(const Record &r)
     }
 }
 
+// POLYDRAW and POLYDRAW16: bounds, a count, the points, then a type for each in a byte: a move, a
+// line, or one of the three points of a Bezier curve, a line or curve to which a flag may add the
+// line back to its figure's start. Outlined with the pen from the current position on, which ends
+// where the drawing does.
+bool Player::polyDraw(const Record &r, bool small)
+{
+    if (!r.has(24, 4))
+        return false;
+    const std::uint32_t count = r.u32(24);
+    const std::uint64_t pointSize = small ? 4 : 8;
+    const std::uint64_t typesAt = 28 + count * pointSize;
+    if (!r.has(28, count * pointSize) || !r.has(typesAt, count))
+        return false;
+    auto type = [&](std::uint32_t i) { return r.u8(static_cast<std::size_t>(typesAt + i)); };
+    auto at = [&](std::uint32_t i) { return small ? r.point16(28 + 4 * std::size_t{i}) : r.point(28 + 8 * std::size_t{i}); };
+    // GDI draws none of a list with a type it does not know, or with a curve short of its three
+    // points; only a curve's last point may close its figure.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t t = type(i);
+        if (t == PT_MOVETO || (t & ~PT_CLOSEFIGURE) == PT_LINETO)
+            continue;
+        if (t != PT_BEZIERTO || count - i < 3 || type(i + 1) != PT_BEZIERTO || (type(i + 2) & ~PT_CLOSEFIGURE) != PT_BEZIERTO)
+            return true;
+        i += 2;
+    }
+    if (count == 0)
+        return true;
+    // Inside a path bracket the figures join the path, in the image's pixels, and go on with its
+    // current figure; outside it they are drawn as one outline in logical units.
+    const QTransform t = m_inPath ? transform() : QTransform();
+    if (m_inPath) {
+        if (!usable(t))
+            return true;
+        // A move or line adds an element, a curve three, a closing line one more.
+        if (m_path.elementCount() + 2 * static_cast<std::int64_t>(count) + 1 > MAX_PATH_ELEMENTS) {
+            stopDrawing();
+            return true;
+        }
+    }
+    const QTransform back = t.inverted();
+    QPainterPath outline;
+    QPainterPath &path = m_inPath ? m_path : outline;
+    QPointF current = m_state.position;
+    bool open = m_inPath && m_pathOpen;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint8_t kind = type(i);
+        if (kind == PT_MOVETO) {
+            current = at(i);
+            path.moveTo(t.map(current));
+            open = true;
+            continue;
+        }
+        if (!open)
+            path.moveTo(t.map(current));
+        open = true;
+        if ((kind & ~PT_CLOSEFIGURE) == PT_LINETO) {
+            current = at(i);
+            path.lineTo(t.map(current));
+        } else {
+            current = at(i + 2);
+            path.cubicTo(t.map(at(i)), t.map(at(i + 1)), t.map(current));
+            i += 2;
+        }
+        if (type(i) & PT_CLOSEFIGURE) {
+            // The closing line ends at the figure's start, and so does the current position.
+            path.closeSubpath();
+            current = back.map(path.currentPosition());
+            open = false;
+        }
+    }
+    m_state.position = current;
+    if (m_inPath)
+        m_pathOpen = open;
+    else
+        draw(outline, false, true);
+    return true;
+}
+
+// GRADIENTFILL: bounds, the number of vertices and of objects, the mode, the vertices (a point of
+// two 32-bit coordinates, then red, green, blue and alpha in 16 bits each, of which the high byte is
+// the colour), then the objects: the numbers of a rectangle's two corner vertices, or of a
+// triangle's three. A rectangle shades from one corner's colour to the other's across or down; a
+// triangle blends its corners' colours. Alpha is left out, as GDI does on a page.
+bool Player::gradientFill(const Record &r)
+{
+    if (!r.has(8, 28))
+        return false;
+    const std::uint32_t vertices = r.u32(24);
+    const std::uint32_t objects = r.u32(28);
+    const std::uint32_t mode = r.u32(32);
+    const std::uint64_t corners = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+    const std::uint64_t objectsAt = 36 + std::uint64_t{vertices} * 16;
+    if (!r.has(36, std::uint64_t{vertices} * 16) || !r.has(objectsAt, objects * corners * 4))
+        return false;
+    if (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V && mode != GRADIENT_FILL_TRIANGLE)
+        return true;
+    auto index = [&](std::uint64_t object, std::uint64_t corner) {
+        return r.u32(static_cast<std::size_t>(objectsAt + (object * corners + corner) * 4));
+    };
+    // GDI fills none of the objects when one of them names a vertex that is not there.
+    for (std::uint64_t i = 0; i < objects * corners; ++i) {
+        if (index(i / corners, i % corners) >= vertices)
+            return true;
+    }
+    const QTransform t = transform();
+    if (!usable(t))
+        return true;
+    auto vertexAt = [](std::uint32_t v) { return 36 + 16 * std::size_t{v}; };
+    if (mode == GRADIENT_FILL_TRIANGLE) {
+        for (std::uint32_t i = 0; i < objects && m_work <= MAX_WORK; ++i) {
+            QPointF points[3];
+            double colours[3][3];
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t v = vertexAt(index(i, c));
+                points[c] = t.map(r.point(v));
+                for (int channel = 0; channel < 3; ++channel)
+                    colours[c][channel] = r.u16(v + 8 + 2 * channel);
+            }
+            gradientTriangle(points, colours);
+        }
+        return true;
+    }
+    const bool across = mode == GRADIENT_FILL_RECT_H;
+    // On a mapping that keeps lines upright GDI puts the rectangle's edges on whole pixels, as
+    // this player does: rectangles side by side, as bands of a chart are, then meet without the
+    // seam two smoothed edges leave. Other mappings turn the rectangle, drawn in logical units.
+    const bool upright = t.m12() == 0 && t.m21() == 0;
+    const QTransform space = upright ? QTransform() : t;
+    auto onPixels = [](const QPointF &p) { return QPointF(std::round(p.x()), std::round(p.y())); };
+    // The part of the page the image shows, in the space the rectangles are drawn in: what lies
+    // beyond is left out before Qt sees coordinates that may be far out of its range.
+    const QRectF shown = space.inverted().mapRect(m_image.adjusted(-1, -1, 1, 1));
+    m_painter.setTransform(space);
+    for (std::uint32_t i = 0; i < objects; ++i) {
+        const std::size_t first = vertexAt(index(i, 0));
+        const std::size_t second = vertexAt(index(i, 1));
+        QPointF from = r.point(first);
+        QPointF to = r.point(second);
+        if (upright) {
+            from = onPixels(t.map(from));
+            to = onPixels(t.map(to));
+        }
+        const QRectF rect = QRectF(from, to).normalized();
+        if (rect.isEmpty())
+            continue;
+        if (!charge(space.mapRect(rect), 4))
+            return true;
+        const QRectF visible = rect.intersected(shown);
+        if (visible.isEmpty())
+            continue;
+        const QColor start(r.u8(first + 9), r.u8(first + 11), r.u8(first + 13));
+        const QColor end(r.u8(second + 9), r.u8(second + 11), r.u8(second + 13));
+        // Each corner's colour lies along the side where that corner is, whichever way round the
+        // two are given.
+        const QPointF runFrom = across ? QPointF(from.x(), 0) : QPointF(0, from.y());
+        const QPointF runTo = across ? QPointF(to.x(), 0) : QPointF(0, to.y());
+        const QPointF run = space.map(runTo) - space.map(runFrom);
+        if (std::hypot(run.x(), run.y()) < 1) {
+            // A shading over less than a pixel shows as the colour halfway; Qt would look up its
+            // colours at positions too far along it to count in an int.
+            m_painter.fillRect(visible, QColor((start.red() + end.red()) / 2, (start.green() + end.green()) / 2,
+                                               (start.blue() + end.blue()) / 2));
+            continue;
+        }
+        QLinearGradient gradient(runFrom, runTo);
+        gradient.setColorAt(0, start);
+        gradient.setColorAt(1, end);
+        m_painter.fillRect(visible, gradient);
+    }
+    return true;
+}
+
+// A triangle of a GRADIENTFILL, its corners on the image: each pixel whose centre lies inside it
+// takes the blend of the corners' 16-bit colours by how near it is to each. Qt has no such fill, so
+// the pixels are worked out here, a band of rows at a time.
+void Player::gradientTriangle(const QPointF (&corners)[3], const double (&colours)[3][3])
+{
+    const QPointF &a = corners[0];
+    const QPointF &b = corners[1];
+    const QPointF &c = corners[2];
+    const double area = (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+    if (!std::isfinite(area) || std::abs(area) < 1e-9)
+        return;
+    QRectF box = QPolygonF({a, b, c}).boundingRect().intersected(m_image);
+    if (m_state.clip)
+        box = box.intersected(QRectF(m_state.clip->boundingRect()));
+    if (box.isEmpty())
+        return;
+    const QRect pixels = box.toAlignedRect().intersected(m_image.toAlignedRect());
+    // Worked out pixel by pixel, each costs some times what one of Qt's own fills does.
+    if (pixels.isEmpty() || !charge(QRectF(pixels), 3.0 * pixels.width() * pixels.height()))
+        return;
+    constexpr int BAND = 32;
+    QImage band(pixels.width(), std::min(BAND, pixels.height()), QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull())
+        return;
+    // The weight of a corner at a point: the signed area the point makes with the other two
+    // corners, against the whole triangle's.
+    auto weight = [area](const QPointF &from, const QPointF &to, double x, double y) {
+        return ((to.x() - from.x()) * (y - from.y()) - (to.y() - from.y()) * (x - from.x())) / area;
+    };
+    m_painter.resetTransform();
+    for (int top = pixels.top(); top <= pixels.bottom(); top += BAND) {
+        const int rows = std::min(BAND, pixels.bottom() + 1 - top);
+        band.fill(Qt::transparent);
+        for (int row = 0; row < rows; ++row) {
+            const double y = top + row + 0.5;
+            QRgb *line = reinterpret_cast<QRgb *>(band.scanLine(row));
+            for (int column = 0; column < pixels.width(); ++column) {
+                const double x = pixels.left() + column + 0.5;
+                const double wa = weight(b, c, x, y);
+                const double wb = weight(c, a, x, y);
+                const double wc = 1 - wa - wb;
+                constexpr double EDGE = -1e-9;   // a centre on an edge belongs to both sides
+                if (wa < EDGE || wb < EDGE || wc < EDGE)
+                    continue;
+                int channel[3];
+                for (int k = 0; k < 3; ++k) {
+                    const double value = wa * colours[0][k] + wb * colours[1][k] + wc * colours[2][k];
+                    channel[k] = static_cast<int>(std::clamp(value, 0.0, 65535.0)) >> 8;
+                }
+                line[column] = qRgb(channel[0], channel[1], channel[2]);
+            }
+        }
+        m_painter.drawImage(QPoint(pixels.left(), top), band, QRect(0, 0, band.width(), rows));
+    }
+}
+
+// FILLRGN, FRAMERGN, INVERTRGN and PAINTRGN: bounds, the region data's size; a brush (FILLRGN), or
+// a brush and the frame's width and height in logical units (FRAMERGN); then the region, in logical
+// units. The region is filled with the brush named or the one selected, framed inside its edges
+// with the brush, or inverted.
+bool Player::regionRecord(const Record &r)
+{
+    const std::uint32_t type = r.type();
+    const std::size_t dataAt = type == EMR_FILLRGN ? 32 : type == EMR_FRAMERGN ? 40 : 28;
+    if (!r.has(8, dataAt - 8))
+        return false;
+    const QTransform t = transform();
+    // A frame's strokes, in the image's pixels: the region is read far enough beyond the image
+    // for its edges there not to be framed where they can be seen.
+    double strokeX = 0;
+    double strokeY = 0;
+    if (type == EMR_FRAMERGN && usable(t)) {
+        strokeX = std::min<double>(std::round(r.i32(32) * std::hypot(t.m11(), t.m12())), 2.0 * MAX_SIDE);
+        strokeY = std::min<double>(std::round(r.i32(36) * std::hypot(t.m21(), t.m22())), 2.0 * MAX_SIDE);
+    }
+    std::optional<QRegion> region;
+    if (!readRegion(r, dataAt, r.u32(24), t, REGION_LIMIT + std::max({strokeX, strokeY, 0.0}), region))
+        return false;
+    if (!region || region->isEmpty() || !usable(t))
+        return true;
+    if (type == EMR_INVERTRGN) {
+        invertRegion(*region);
+        return true;
+    }
+    if (type == EMR_PAINTRGN) {
+        fillRegion(*region, m_state.brush);
+        return true;
+    }
+    const std::optional<Object> named = object(r.u32(28));
+    const Brush *brush = named ? std::get_if<Brush>(&*named) : nullptr;
+    if (!brush)
+        return true;   // GDI fills with no other object than a brush
+    if (type == EMR_FILLRGN) {
+        fillRegion(*region, *brush);
+        return true;
+    }
+    // GDI draws no frame whose strokes are not at least a logical unit wide and high; one thinner
+    // than a pixel on the image still shows as one.
+    if (r.i32(32) <= 0 || r.i32(36) <= 0)
+        return true;
+    const int dx = static_cast<int>(std::max(strokeX, 1.0));
+    const int dy = static_cast<int>(std::max(strokeY, 1.0));
+    // What stays inside the region moved that far each way is its inside; the rest is the frame.
+    const QRegion inside = *region & region->translated(dx, 0) & region->translated(-dx, 0)
+        & region->translated(0, dy) & region->translated(0, -dy);
+    fillRegion(*region - inside, *brush);
+    return true;
+}
+
+// Fills a region on the image with `brush`, drawn as a path in logical units so that a hatch or a
+// pattern lies as on any other fill.
+void Player::fillRegion(const QRegion &region, const Brush &brush)
+{
+    const QTransform t = transform();
+    if (!usable(t))
+        return;
+    QPainterPath path;
+    path.addRegion(region);
+    const Brush selected = m_state.brush;
+    m_state.brush = brush;
+    draw(t.inverted().map(path), true, false);
+    m_state.brush = selected;
+}
+
+// Inverts the colours of a region on the image. GDI inverts what is on the page, and a page is
+// white: what the picture has left transparent there turns black, as its white would.
+void Player::invertRegion(const QRegion &region)
+{
+    if (!charge(QRectF(region.boundingRect()), region.rectCount()))
+        return;
+    m_painter.save();
+    m_painter.resetTransform();
+    // White under every pixel, then each inverted, opaque: a pixel of colour c and coverage a
+    // over white shows c + 1 - a, which inverted is a - c.
+    m_painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    for (const QRect &rect : region)
+        m_painter.fillRect(rect, Qt::white);
+    m_painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    for (const QRect &rect : region)
+        m_painter.fillRect(rect, Qt::black);
+    m_painter.restore();
+}
+
 // ---- Paths and clipping
 
 bool Player::usePath(std::uint32_t type)
@@ -1346,6 +1683,51 @@ bool Player::selectClipPath(const Record &r)
     return true;
 }
 
+// A region's data, `size` bytes at `at` in its record: an RGNDATAHEADER (its own size, 32; its kind,
+// rectangles; their count; the bytes they take; their bounds), then the rectangles. Each is mapped
+// by `mapping` onto the image and kept in whole pixels within `margin` of it. False when the data
+// does not fit its record or its rectangles do not fit the data; `region` is left without a value
+// when the header is not one of rectangles or the mapping is not finite, which draws nothing.
+bool Player::readRegion(const Record &r, std::uint64_t at, std::uint64_t size, const QTransform &mapping,
+                        double margin, std::optional<QRegion> &region)
+{
+    region.reset();
+    if (size < REGION_HEADER_SIZE || !r.has(at, size))
+        return false;
+    const Record data(r.bytes(static_cast<std::size_t>(at), static_cast<std::size_t>(size)));
+    const std::uint32_t count = data.u32(8);
+    if (!data.has(REGION_HEADER_SIZE, std::uint64_t{count} * 16))
+        return false;
+    // Each rectangle added to a region may cost a step for every one already in it, when they do
+    // not come in the order GDI writes them.
+    m_work += count <= static_cast<std::uint32_t>(MAX_CLIP_RECTS) ? static_cast<double>(count) * count : count;
+    if (data.u32(0) != REGION_HEADER_SIZE || data.u32(4) != RDH_RECTANGLES)
+        return true;
+    const double values[] = {mapping.m11(), mapping.m12(), mapping.m21(), mapping.m22(), mapping.dx(), mapping.dy()};
+    if (!std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); }))
+        return true;
+    // A rectangle runs from its first corner up to its second; GDI leaves out those that do not,
+    // and puts each edge of the others on the pixel boundary nearest to it.
+    auto piece = [&](std::size_t offset) {
+        const QRectF rect(data.point(offset), data.point(offset + 8));
+        if (!(rect.width() > 0 && rect.height() > 0))
+            return QRect();
+        const QRectF mapped = mapping.mapRect(rect);
+        return regionRect(QRectF(QPointF(std::round(mapped.left()), std::round(mapped.top())),
+                                 QPointF(std::round(mapped.right()), std::round(mapped.bottom()))), margin);
+    };
+    QRegion result;
+    if (count > static_cast<std::uint32_t>(MAX_CLIP_RECTS)) {
+        // Made rectangle by rectangle, such a region would take long; its bounds are close enough.
+        result = QRegion(piece(16));
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i)
+            result += piece(REGION_HEADER_SIZE + 16 * std::size_t{i});
+    }
+    region = result;
+    return true;
+}
+
 // EXTSELECTCLIPRGN: a region in the reference device's pixels, combined with the clipping by its
 // mode; RGN_COPY without a region ends clipping.
 bool Player::extSelectClipRegion(const Record &r)
@@ -1363,31 +1745,19 @@ bool Player::extSelectClipRegion(const Record &r)
         }
         return true;
     }
-    if (dataSize < 32)
+    std::optional<QRegion> region;
+    if (!readRegion(r, 16, dataSize, m_device, REGION_LIMIT, region))
         return false;
-    const std::uint32_t count = r.u32(24);
-    if (!r.has(48, std::uint64_t{count} * 16) || 32 + std::uint64_t{count} * 16 > dataSize)
-        return false;
-    QRegion region;
-    if (count > static_cast<std::uint32_t>(MAX_CLIP_RECTS)) {
-        region = QRegion(regionRect(m_device.mapRect(r.rect(32))));
-    } else {
-        QList<QRect> rects;
-        for (std::uint32_t i = 0; i < count; ++i)
-            rects.append(regionRect(m_device.mapRect(r.rect(48 + 16 * i))));
-        for (const QRect &rect : rects)
-            region += rect;
-    }
-    m_work += count;
-    combineClip(region, mode);
+    if (region)
+        combineClip(*region, mode);
     return true;
 }
 
-// Clipping regions are kept in whole pixels within REGION_LIMIT of the image: what lies further out
-// clips nothing that can be seen, and would not fit Qt's integer coordinates.
-QRect Player::regionRect(const QRectF &rect) const
+// Regions are kept in whole pixels within `margin` of the image, REGION_LIMIT for clipping: what lies
+// further out clips or fills nothing that can be seen, and would not fit Qt's integer coordinates.
+QRect Player::regionRect(const QRectF &rect, double margin) const
 {
-    const QRectF bounds = m_image.adjusted(-REGION_LIMIT, -REGION_LIMIT, REGION_LIMIT, REGION_LIMIT);
+    const QRectF bounds = m_image.adjusted(-margin, -margin, margin, margin);
     const QRectF inside = rect.intersected(bounds);
     return inside.isEmpty() ? QRect() : inside.toAlignedRect();
 }
@@ -1631,6 +2001,9 @@ bool Player::playRecord(const Record &r)
         return arcRecord(r);
     case EMR_ANGLEARC:
         return angleArc(r);
+    case EMR_POLYDRAW:
+    case EMR_POLYDRAW16:
+        return polyDraw(r, r.type() == EMR_POLYDRAW16);
     case EMR_SETPIXELV: {
         if (!r.has(8, 12))
             return false;
@@ -1714,6 +2087,13 @@ bool Player::playRecord(const Record &r)
     }
     case EMR_EXTSELECTCLIPRGN:
         return extSelectClipRegion(r);
+    case EMR_FILLRGN:
+    case EMR_FRAMERGN:
+    case EMR_INVERTRGN:
+    case EMR_PAINTRGN:
+        return regionRecord(r);
+    case EMR_GRADIENTFILL:
+        return gradientFill(r);
 
     case EMR_BITBLT:
     case EMR_STRETCHBLT:
