@@ -313,6 +313,20 @@ private:
     RTF_NEVER_INLINE WalkStop walkPortable();
     RTF_NEVER_INLINE WalkStop walkAvx2();
     bool justOpenedAt(const unsigned char *at) const;
+    // Shared by the two loops: after a step that called out, the state the walk reads in is taken
+    // again (settleScan(), and the run when the properties changed: followScan()); scanGoesOn()
+    // says false when the tokens are to go on instead. forgetOwnGroups(): every group the walk
+    // opened is now the general steps' to close.
+    RTF_ALWAYS_INLINE void settleScan();
+    RTF_ALWAYS_INLINE void prepareScanRun();
+    RTF_ALWAYS_INLINE void followScan();
+    RTF_ALWAYS_INLINE bool scanGoesOn();
+    void forgetOwnGroups()
+    {
+        m_walk.ownGroups = 0;
+        m_walk.opened = nullptr;
+        m_walk.openedBefore = false;
+    }
     // Whether content may go straight into the run: the rows are as deep as the paragraph, and no
     // character is half read.
     bool contentSettled() const

@@ -101,6 +101,41 @@ enum class Reader::WalkStop : std::uint8_t {
     Failed,       // a step taken in the walk ended reading
 };
 
+// The code page and the run are brought up to date whenever a group or word may have changed
+// them; bytes of a single-byte page are then decoded in walk(), copied from the page's ready-made
+// UTF-8 table in one store whatever their length (entries are laid out for a little-endian store;
+// elsewhere textByte() does the work). Always right after the page was looked up: body text's page
+// is the cached one. Content goes straight into the run while it is settled (contentSettled());
+// otherwise the careful way, one piece at a time, until it is.
+RTF_ALWAYS_INLINE void Reader::settleScan()
+{
+    m_walk.settled = contentSettled();
+    m_walk.bytes = tableIf(m_walk.settled, m_cachedPage, m_cachedUtf8);
+}
+
+RTF_ALWAYS_INLINE void Reader::prepareScanRun()
+{
+    m_state.charsChanged = false;
+    if (m_run.size == 0 || m_wantsCharProps)
+        startRun();
+}
+
+RTF_ALWAYS_INLINE void Reader::followScan()
+{
+    settleScan();
+    if (m_state.charsChanged)
+        prepareScanRun();
+}
+
+// After a word or a group's end that may have changed what the scan reads.
+RTF_ALWAYS_INLINE bool Reader::scanGoesOn()
+{
+    if (!scanApplies() || m_state.lists.itemPending)
+        return false;
+    followScan();
+    return true;
+}
+
 // Whether the last token before `at` opened a group: a '{' the walk opened, or the tokens' when
 // the scan began there, with only bare line ends after it.
 bool Reader::justOpenedAt(const unsigned char *at) const
@@ -160,29 +195,17 @@ RTF_ALWAYS_INLINE Reader::WalkStop Reader::walk()
     const auto takeStep = [&](auto step) RTF_ALWAYS_INLINE_LAMBDA {
         m_tokenizer.setPosition(static_cast<std::size_t>(p - data));
         m_run.size = static_cast<std::size_t>(dst - m_run.data());
-        m_walk.ownGroups = 0;   // every group the walk opened is now the general steps' to close
-        m_walk.opened = nullptr;
-        m_walk.openedBefore = false;
+        forgetOwnGroups();
         const bool going = step();
+        const bool scanning = going && scanGoesOn();
         p = data + m_tokenizer.position();
-        if (!going) {
-            dst = m_run.data() + m_run.size;
-            why = WalkStop::Failed;
-            return false;
-        }
-        if (!scanApplies() || m_state.lists.itemPending) {
-            dst = m_run.data() + m_run.size;
-            why = WalkStop::Left;
-            return false;
-        }
-        settled = contentSettled();
-        bytes = tableIf(settled, m_cachedPage, m_cachedUtf8);
-        if (m_state.charsChanged) {
-            m_state.charsChanged = false;
-            if (m_run.size == 0 || m_wantsCharProps)
-                startRun();
-        }
         dst = m_run.data() + m_run.size;
+        if (!scanning) {
+            why = going ? WalkStop::Left : WalkStop::Failed;
+            return false;
+        }
+        settled = m_walk.settled;
+        bytes = m_walk.bytes;
         return true;
     };
     // The run's limit is asked about once per block and before each backslash: what is written
@@ -478,34 +501,6 @@ bool Reader::scanText()
     Walk &walk = m_walk;
     const auto position = [&]() RTF_ALWAYS_INLINE_LAMBDA { return data + m_tokenizer.position(); };
 
-    // The code page and the run are brought up to date whenever a group or word may have changed
-    // them; bytes of a single-byte page are then decoded in walk(), copied from the page's
-    // ready-made UTF-8 table in one store whatever their length (entries are laid out for a
-    // little-endian store; elsewhere textByte() does the work). Always right after the page was
-    // looked up: body text's page is the cached one. Content goes straight into the run while it is
-    // settled (contentSettled()); otherwise the careful way, one piece at a time, until it is.
-    const auto settle = [&]() RTF_ALWAYS_INLINE_LAMBDA {
-        walk.settled = contentSettled();
-        walk.bytes = tableIf(walk.settled, m_cachedPage, m_cachedUtf8);
-    };
-    const auto prepare = [&]() RTF_ALWAYS_INLINE_LAMBDA {
-        m_state.charsChanged = false;
-        if (m_run.size == 0 || m_wantsCharProps)
-            startRun();
-    };
-    const auto followState = [&]() RTF_ALWAYS_INLINE_LAMBDA {
-        settle();
-        if (m_state.charsChanged)
-            prepare();
-    };
-    // After a word or a group's end that may have changed what the scan reads: false when the
-    // tokens are to go on.
-    const auto goesOn = [&]() RTF_ALWAYS_INLINE_LAMBDA {
-        if (!scanApplies() || m_state.lists.itemPending)
-            return false;
-        followState();
-        return true;
-    };
     // Before content that is not settled: the rows it belongs to are opened or closed.
     const auto enterRows = [&]() RTF_ALWAYS_INLINE_LAMBDA {
         return m_state.inNote || m_state.openRows == tableDepth(m_state.group.para) || reachDepth(tableDepth(m_state.group.para));
@@ -515,13 +510,6 @@ bool Reader::scanText()
         m_state.justOpened = justOpenedAt(position());
         return true;
     };
-    // Every other word and group closes through the general steps.
-    const auto forgetGroups = [&]() RTF_ALWAYS_INLINE_LAMBDA {
-        walk.ownGroups = 0;
-        walk.opened = nullptr;
-        walk.openedBefore = false;
-    };
-
     // Groups this scan opened since it last handed a word to handleAction(), still open. Each is
     // body text that marks nothing (only such a word makes a group a field's or a note's) and saved
     // a state the scan reads in, and only such a word (or the end of a field's or a note's group)
@@ -543,7 +531,7 @@ bool Reader::scanText()
         walk.mask = blocks::lookPortable(walk.base);
 #endif
     }
-    followState();
+    followScan();
 
     for (;;) {
         const WalkStop stop = m_wideScan ? walkAvx2() : walkPortable();
@@ -562,7 +550,7 @@ bool Reader::scanText()
                 const unsigned char b = *position();
                 m_tokenizer.setPosition(m_tokenizer.position() + 1);
                 textByte(b);
-                settle();
+                settleScan();
                 continue;
             }
             walk.settled = true;
@@ -573,7 +561,7 @@ bool Reader::scanText()
                 if (!enterRows())
                     return false;
                 textByte(walk.byte);
-                settle();
+                settleScan();
                 continue;
             }
             if (m_run.size > RUN_LIMIT && !flushText())
@@ -589,7 +577,7 @@ bool Reader::scanText()
             if (!enterRows())
                 return false;
             textByte(walk.byte);
-            settle();
+            settleScan();
             continue;
         case WalkStop::StartRun:
             startRun();
@@ -598,7 +586,7 @@ bool Reader::scanText()
             if (m_run.size > RUN_LIMIT && !flushText())
                 return false;
             unicode(walk.parameter);
-            settle();
+            settleScan();
             const unsigned char *p = position();
             const int skip = m_state.group.unicodeSkip;
             const bool skipped = skipFallback(skip, p);
@@ -615,27 +603,27 @@ bool Reader::scanText()
             const Word *known = WORD_INDEX.find(token);
             if (!known) {
                 if (m_state.charsChanged)
-                    prepare();
+                    prepareScanRun();
                 continue;
             }
             if (setFormatting(known->action, token.hasParameter, token.parameter)) {
                 if (known->kind == WordKind::Look) {
-                    prepare();
+                    prepareScanRun();
                     continue;
                 }
             } else {
-                forgetGroups();
+                forgetOwnGroups();
                 if (!handleAction(*known, token)) {
                     m_state.justOpened = false;
                     return false;
                 }
             }
-            if (!goesOn())
+            if (!scanGoesOn())
                 return leave();
             continue;
         }
         case WalkStop::Formatted:
-            if (!goesOn())
+            if (!scanGoesOn())
                 return leave();
             continue;
         case WalkStop::Left:
@@ -661,14 +649,14 @@ bool Reader::scanText()
                 m_tokenizer.setPosition(m_tokenizer.position() + 2);
                 return true;
             }
-            forgetGroups();
+            forgetOwnGroups();
             const Token token = m_tokenizer.wordAt(static_cast<std::size_t>(at - data));
             const Word *destination = WORD_INDEX.find(token);
             if (!(destination && destination->kind == WordKind::Group ? handleAction(*destination, token) : skipGroup(0))) {
                 m_state.justOpened = false;
                 return false;
             }
-            if (!goesOn())
+            if (!scanGoesOn())
                 return leave();
             continue;
         }
