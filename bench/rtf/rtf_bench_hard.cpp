@@ -66,8 +66,10 @@ int main(int argc, char **argv)
         static const char *const PIECES[] = {"texto ", "\\'e9", "m\\'e1s ", "{\\b dosis} ", "\\u1074\\'3f", "\\f1 ", "\\f0 ",
                                              "{\\i y} ", "agua\\par\r\n"};
         std::vector<const char *> order;
-        for (std::size_t k = 0; doc.size() + order.size() * 8 < size; ++k)
+        for (std::size_t k = 0, bytes = doc.size(); bytes < size; ++k) {
             order.push_back(PIECES[k % std::size(PIECES)]);
+            bytes += std::strlen(order.back());
+        }
         if (kind == "pieces-shuffled") {
             std::mt19937 random(15);
             std::shuffle(order.begin(), order.end(), random);
